@@ -1,0 +1,130 @@
+#pragma once
+
+#include "app/seams.h"
+#include "serial/serial_port.h"
+
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTextEdit;
+class QTimer;
+
+namespace kivo {
+
+class AnimatedTitle;
+class Combo3D;
+class SlideSwitch;
+class StatusLED;
+
+// The one main window: owns every control, every timer, the open port and the
+// record file. Its handlers are split across files by subsystem:
+// app/ builds and wires it, serial/ connects, receives and sends, capture/
+// appends to the monitor, records and exports.
+// Controls, state and handlers are public so that tests can drive and observe them.
+class KivoSerialMonitor : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit KivoSerialMonitor(MonitorSeams seams = MonitorSeams::production());
+    ~KivoSerialMonitor() override;
+
+    // ---- state fields, in the order they are set ----
+    std::unique_ptr<SerialPort> _ser;
+    bool _auto_scroll = true;
+    bool _logging_stopped = false;
+    bool _record_on = false;
+    std::unique_ptr<QFile> _record_file;
+    QString _record_path;
+    QStringList _last_ports;
+    double _last_send_ts = 0.0;
+    QString _hex_buffer;
+    double _last_hex_time = 0.0;
+    const double _hex_timeout = 0.1;
+    int rec_secs = 0;
+
+    // ---- controls ----
+    AnimatedTitle* title = nullptr;
+    Combo3D* com_cb = nullptr;
+    StatusLED* led = nullptr;
+    QPushButton* conn_btn = nullptr;
+    Combo3D* baud_cb = nullptr;
+    SlideSwitch* mode_switch = nullptr;
+    QLabel* line_label = nullptr;
+    Combo3D* line_cb = nullptr;
+    QLabel* bits_label = nullptr;
+    Combo3D* bits_cb = nullptr;
+    QLabel* parity_label = nullptr;
+    Combo3D* parity_cb = nullptr;
+    QLabel* stop_label = nullptr;
+    Combo3D* stop_cb = nullptr;
+    QLabel* intv_label = nullptr;
+    QSpinBox* intv = nullptr;
+    QList<QWidget*> hex_widgets;
+    QCheckBox* auto_chk = nullptr;
+    QPushButton* stop_btn = nullptr;
+    QPushButton* rec_btn = nullptr;
+    QTextEdit* monitor = nullptr;
+    QLineEdit* cmd_in = nullptr;
+    QPushButton* send_btn = nullptr;
+
+    // ---- timers ----
+    QTimer* read_timer = nullptr;
+    QTimer* port_timer = nullptr;
+    QTimer* hex_flush_timer = nullptr;
+    QTimer* rec_timer = nullptr;
+
+    // ---- handlers, in the order of the class ----
+    void _build();
+    void _toggle_stop();
+    void _show_context_menu(const QPoint& position);
+    QLabel* _label(const QString& text);
+    void _style();
+    void _bind();
+    QStringList _list_ports_safe();
+    void _poll_ports();
+    void _apply_port_closed_ui();
+    void _apply_port_open_ui();
+    void _on_mode_changed(bool hex_on);
+    // Opens and settles the port; on failure returns null and sets error.
+    std::unique_ptr<SerialPort> _open_serial(const QString& port, qint32 baud, QString& error);
+    void _toggle_connect();
+    void _on_baud_changed(const QString& val);
+    void _apply_format_now();
+    void _read_serial();
+    void _flush_hex_buffer();
+    void _send_command();
+    void _append_monitor(const QString& text, bool record = false);
+    void _log_local(const QString& line);
+    void _save_log(const QString& kind);
+    void _toggle_rec();
+    void _tick_rec();
+    void _msg(const QString& title, const QString& text, const QString& kind = QStringLiteral("info"));
+
+    // The window style sheet text that _style built; every restyle sets it again.
+    QString style_sheet_text() const { return _style_sheet; }
+    // Sets the window's style sheet again so that changed object names take effect.
+    void _restyle();
+
+    const MonitorSeams& seams() const { return _seams; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void _connect_signals();
+
+    MonitorSeams _seams;
+    QString _style_sheet;
+};
+
+} // namespace kivo

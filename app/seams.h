@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/clocks.h"
+#include "serial/serial_port.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace kivo {
+
+// Asks the user for a target path: parent, caption, initial name, filter.
+// An empty result means cancelled.
+using SaveFileDialog =
+    std::function<QString(QWidget* parent, const QString& caption, const QString& name, const QString& filter)>;
+// The blocking settle pause after a port is opened, in milliseconds.
+using SettlePause = std::function<void(int milliseconds)>;
+
+// Everything the window takes from the outside world. Production uses the
+// real clocks, Qt SerialPort and the toolkit's dialog; tests replace any of them.
+struct MonitorSeams {
+    WallClock wall_clock;
+    MonotonicClock monotonic_clock;
+    PortLister port_lister;
+    PortFactory port_factory;
+    SaveFileDialog save_dialog;
+    SettlePause settle_pause;
+
+    static MonitorSeams production();
+};
+
+} // namespace kivo

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kivo {
+
+enum class Parity { None, Even, Odd };
+enum class StopBits { One, OneAndHalf, Two };
+
+// The serial port as the window sees it: the few operations it needs, each of
+// which can fail. After a failed operation error() holds the reason. The
+// production implementation sits on Qt SerialPort; tests substitute a fake.
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+
+    // Opens by name with the baud rate, read time-out 0.05 s, write time-out
+    // 0.2 s, and RTS/CTS and DSR/DTR flow control off.
+    virtual bool open(const QString& name, qint32 baud) = 0;
+    virtual bool set_dtr(bool asserted) = 0;
+    virtual bool set_rts(bool asserted) = 0;
+    // Drops bytes received but not yet read.
+    virtual bool discard_input() = 0;
+    // The number of bytes waiting; empty on failure (a vanished device).
+    virtual std::optional<qint64> bytes_waiting() = 0;
+    // Reads at most max_bytes without waiting for more; empty on failure.
+    virtual std::optional<QByteArray> read(qint64 max_bytes) = 0;
+    // Writes within the 0.2 s write time-out; the count written, or empty on failure.
+    virtual std::optional<qint64> write(const QByteArray& bytes) = 0;
+    // Waits until the written bytes have left the port.
+    virtual bool flush() = 0;
+    virtual void close() = 0;
+    virtual bool set_baud_rate(qint32 baud) = 0;
+    virtual bool set_data_bits(int bits) = 0;
+    virtual bool set_parity(Parity parity) = 0;
+    virtual bool set_stop_bits(StopBits stop_bits) = 0;
+
+    virtual QString error() const = 0;
+};
+
+// Makes a new, unopened port.
+using PortFactory = std::function<std::unique_ptr<SerialPort>()>;
+// Enumerates port names in the library's order; empty optional on failure.
+using PortLister = std::function<std::optional<QStringList>()>;
+
+} // namespace kivo
