@@ -1,0 +1,73 @@
+#include "capture/export_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace kivo {
+
+namespace {
+
+QString reason_of(const QFileDevice& file) {
+    const QString reason = file.errorString();
+    return reason.isEmpty() ? QStringLiteral("Unknown error") : reason;
+}
+
+// Writes all bytes or reports why not. A short write carries no reason of its
+// own, so the rest is offered again: that second attempt fails with the
+// system's error (file too large, disk full).
+bool write_all(QFileDevice& file, const QByteArray& bytes, QString& error) {
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            error = reason_of(file);
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+SaveResult write_in_place(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return {false, reason_of(file)};
+    QString error;
+    if (!write_all(file, bytes, error))
+        return {false, error};
+    if (!file.flush())
+        return {false, reason_of(file)};
+    file.close();
+    return {true, QString()};
+}
+
+} // namespace
+
+SaveResult write_export_file(const QString& path, const QByteArray& bytes) {
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile() && !target.isDir())
+        return write_in_place(path, bytes);
+
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    // Unbuffered: every write reaches the system at once, so a failure shows in
+    // the write that caused it rather than in a later flush without a reason.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return {false, reason_of(file)};
+    QString error;
+    if (!write_all(file, bytes, error)) {
+        file.cancelWriting();
+        return {false, error};
+    }
+    if (!file.flush()) {
+        error = reason_of(file);
+        file.cancelWriting();
+        return {false, error};
+    }
+    if (!file.commit())
+        return {false, reason_of(file)};
+    return {true, QString()};
+}
+
+} // namespace kivo

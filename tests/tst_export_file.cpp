@@ -1,0 +1,172 @@
+#include "capture/export_file.h"
+
+#include "support/child_process.h"
+
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <thread>
+
+using namespace kivo;
+
+namespace {
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool write_bytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+mode_t file_type(const QString& path) {
+    struct stat info {};
+    if (lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & S_IFMT;
+}
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+// Writing export files: all or nothing for regular files, devices and FIFOs
+// written in place, every failure reported with the system's reason.
+class TestExportFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void replaces_an_existing_file_whole() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("serial_log.txt"));
+        QVERIFY(write_bytes(path, QByteArray(5000, 'o')));
+        const SaveResult result = write_export_file(path, "new\n");
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(contents(path), QByteArray("new\n"));
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("serial_log.txt")});
+    }
+
+    void creates_a_new_file_with_the_name_as_given() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("no_extension"));
+        const SaveResult result = write_export_file(path, "x");
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(contents(path), QByteArray("x"));
+    }
+
+    void unwritable_targets_report_a_reason_data() {
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("missing folder") << "missing/serial_log.txt";
+        QTest::newRow("a folder") << "folder";
+    }
+    void unwritable_targets_report_a_reason() {
+        QFETCH(QString, relative);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+        const SaveResult result = write_export_file(dir.filePath(relative), "data");
+        QVERIFY(!result.ok);
+        QVERIFY(!result.error.isEmpty());
+        QCOMPARE(file_type(dir.filePath(QStringLiteral("folder"))), mode_t(S_IFDIR));
+    }
+
+    // A write that hits the file-size limit fails with the system's reason and
+    // leaves the earlier file of that name intact, with no temporary file behind.
+    void file_size_limit_keeps_the_earlier_file_data() {
+        QTest::addColumn<int>("size");
+        QTest::newRow("far over the limit") << 200000;
+        QTest::newRow("just over the limit") << 4097;
+    }
+    void file_size_limit_keeps_the_earlier_file() {
+        QFETCH(int, size);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("serial_log.csv"));
+        const QByteArray earlier("\"earlier export\"\n");
+        QVERIFY(write_bytes(path, earlier));
+        const QByteArray bytes(size, 'z');
+
+        const test::ChildResult child = test::run_with_file_size_limit(4096, [&] {
+            const SaveResult result = write_export_file(path, bytes);
+            return result.ok ? QStringLiteral("ok") : QStringLiteral("error:") + result.error;
+        });
+        QVERIFY(child.exited);
+        QCOMPARE(child.status, 0);
+        QCOMPARE(child.output, QStringLiteral("error:File too large"));
+        QCOMPARE(contents(path), earlier);
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("serial_log.csv")});
+    }
+
+    void fifo_is_written_and_stays_a_fifo() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pipe"));
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const QByteArray bytes = QByteArray("line 1\nline 2\n").repeated(10000);
+        // The read side and a spare write side are opened first, so neither the
+        // export nor this test can block on a FIFO nobody else holds; closing
+        // the spare writer lets the reader see the end of the data.
+        const QByteArray native = QFile::encodeName(path);
+        const int read_fd = open(native.constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(read_fd >= 0);
+        const int spare_fd = open(native.constData(), O_WRONLY | O_NONBLOCK);
+        QVERIFY(spare_fd >= 0);
+        QVERIFY(fcntl(read_fd, F_SETFL, 0) == 0);
+        QByteArray received;
+        std::thread reader([&] {
+            char buffer[4096];
+            ssize_t n;
+            while ((n = read(read_fd, buffer, sizeof buffer)) > 0)
+                received.append(buffer, n);
+        });
+        const SaveResult result = write_export_file(path, bytes);
+        close(spare_fd);
+        reader.join();
+        close(read_fd);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(received, bytes);
+        QCOMPARE(file_type(path), mode_t(S_IFIFO));
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("pipe")});
+    }
+
+    // Copies of the null and full devices, made in a temporary folder: written
+    // in place, never replaced by a regular file; the full one fails with its reason.
+    void device_node_is_written_in_place_data() {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("null device") << "/dev/null" << true << "";
+        QTest::newRow("full device") << "/dev/full" << false << "No space left on device";
+    }
+    void device_node_is_written_in_place() {
+        QFETCH(QString, model);
+        QFETCH(bool, ok);
+        QFETCH(QString, error);
+        if (geteuid() != 0)
+            QSKIP("making a device node needs root");
+        struct stat original {};
+        QVERIFY(stat(QFile::encodeName(model).constData(), &original) == 0);
+        QVERIFY(S_ISCHR(original.st_mode));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("device"));
+        if (mknod(QFile::encodeName(path).constData(), S_IFCHR | 0600, original.st_rdev) != 0)
+            QSKIP("device nodes cannot be made here");
+        const SaveResult result = write_export_file(path, QByteArray(100000, 'd'));
+        QCOMPARE(result.ok, ok);
+        QCOMPARE(result.error, error);
+        struct stat after {};
+        QVERIFY(lstat(QFile::encodeName(path).constData(), &after) == 0);
+        QVERIFY(S_ISCHR(after.st_mode));
+        QCOMPARE(after.st_rdev, original.st_rdev);
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("device")});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExportFile)
+#include "tst_export_file.moc"
