@@ -1,11 +1,65 @@
 #include "app/kivo_serial_monitor.h"
 
-// Placeholder bodies until the handlers of this file are written.
+#include "app/constants.h"
+#include "app/window_texts.h"
+#include "capture/record_file.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QTimer>
 
 namespace kivo {
 
-void KivoSerialMonitor::_toggle_rec() {}
+void KivoSerialMonitor::_toggle_rec() {
+    _record_on = !_record_on;
+    if (_record_on) {
+        // One clock reading names the folders and the file.
+        RecordFileOpen opened = open_record_file(app_dirs().record_dir, _seams.wall_clock());
+        _record_path = opened.path;
+        if (!opened.file) {
+            _record_file.reset();
+            _msg(QStringLiteral("REC Error"), QStringLiteral("Failed to create record file: ") + opened.error,
+                 QStringLiteral("warn"));
+            _record_on = false;
+            return;
+        }
+        _record_file = std::move(opened.file);
+        rec_secs = 0;
+        rec_btn->setText(REC_ON_TEXT);
+        rec_btn->setObjectName(QStringLiteral("rec_on"));
+        _restyle();
+        _log_local(QStringLiteral("[REC Started] ") + QDir::toNativeSeparators(_record_path));
+        if (!rec_timer) {
+            rec_timer = new QTimer(this);
+            connect(rec_timer, &QTimer::timeout, this, &KivoSerialMonitor::_tick_rec);
+        }
+        // start() restarts a running timer too, so the first tick is always a full second away.
+        rec_timer->start(1000);
+        return;
+    }
 
-void KivoSerialMonitor::_tick_rec() {}
+    if (rec_timer)
+        rec_timer->stop();
+    rec_btn->setText(REC_OFF_TEXT);
+    rec_btn->setObjectName(QStringLiteral("rec_off"));
+    _restyle();
+    if (_record_file) {
+        // Every piece was flushed when written; a failure here loses nothing more.
+        _record_file->flush();
+        _record_file->close();
+    }
+    _log_local(QStringLiteral("[REC Stopped] ") + QDir::toNativeSeparators(_record_path));
+    _record_file.reset();
+    _record_path.clear();
+}
+
+void KivoSerialMonitor::_tick_rec() {
+    ++rec_secs;
+    const int minutes = rec_secs / 60;
+    const int seconds = rec_secs % 60;
+    rec_btn->setText(REC_ON_TEXT + QStringLiteral("  %1:%2")
+                                       .arg(minutes, 2, 10, QLatin1Char('0'))
+                                       .arg(seconds, 2, 10, QLatin1Char('0')));
+}
 
 } // namespace kivo

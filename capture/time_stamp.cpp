@@ -1,4 +1,4 @@
-#include "capture/log_time.h"
+#include "capture/time_stamp.h"
 
 namespace kivo {
 
@@ -7,18 +7,6 @@ QString two_digits(int value) {
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
 } // namespace
-
-QString log_time_text(const LocalTimestamp& ts) {
-    // Written as microseconds and then shortened by three digits, so the
-    // milliseconds are truncated exactly as the clock's digits read.
-    const QString micro = QStringLiteral("%1").arg(ts.microsecond, 6, 10, QLatin1Char('0'));
-    return QStringLiteral("%1:%2:%3.%4")
-        .arg(two_digits(ts.hour), two_digits(ts.minute), two_digits(ts.second), micro.left(3));
-}
-
-QString local_log_line(const LocalTimestamp& ts, const QString& line) {
-    return QStringLiteral("[") + log_time_text(ts) + QStringLiteral("] ") + line + QLatin1Char('\n');
-}
 
 QString kst_string(const LocalTimestamp& ts) {
     return QStringLiteral("%1-%2-%3 %4:%5:%6")
