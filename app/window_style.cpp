@@ -57,8 +57,7 @@ QString style_sheet_url(const QString& path) {
             quoted += u'\\';
         quoted += c;
     }
-    slashed = quoted;
-    return QStringLiteral("url(\"%1\")").arg(slashed);
+    return QStringLiteral("url(\"%1\")").arg(quoted);
 }
 
 QList<StyleRule> window_style_rules(const QString& down_arrow_path, const QString& up_arrow_path) {
