@@ -63,7 +63,7 @@ QString style_sheet_url(const QString& path) {
 QList<StyleRule> window_style_rules(const QString& down_arrow_path, const QString& up_arrow_path) {
     const QString down_url = style_sheet_url(down_arrow_path);
     const QString up_url = style_sheet_url(up_arrow_path);
-    const auto p = [](const char* key) { return palette(QString::fromLatin1(key)); };
+    const auto p = [](const char* key) { return palette_colour(QString::fromLatin1(key)); };
     const auto gradient = [](const QString& top, const QString& bottom) {
         return QStringLiteral("qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2)")
             .arg(top, bottom);
