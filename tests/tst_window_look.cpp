@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,6 +73,13 @@ class WindowLookTest : public QObject {
         return in_place;
     }
     void _save_log_probe() { window()._save_log(QStringLiteral("txt")); }
+
+    QShortcut* shortcut(const char* keys) {
+        for (QShortcut* candidate : window().findChildren<QShortcut*>())
+            if (candidate->key() == QKeySequence(QString::fromLatin1(keys)))
+                return candidate;
+        return nullptr;
+    }
 
 private slots:
     void initTestCase() {
@@ -158,6 +167,15 @@ private slots:
         QCOMPARE(at, window().monitor->mapToGlobal(QPoint(20, 30)));
     }
 
+    void shortcutsBelongToTheWindow() {
+        for (const char* keys : {"Ctrl+L", "Ctrl+S"}) {
+            QShortcut* found = shortcut(keys);
+            QVERIFY2(found, keys);
+            QCOMPARE(found->parent(), &window());
+            QCOMPARE(found->context(), Qt::WindowShortcut);
+        }
+    }
+
     void ctrlLClearsFromAnyControl_data() {
         QTest::addColumn<QString>("focus");
         QTest::newRow("command field") << "cmd_in";
@@ -185,8 +203,7 @@ private slots:
 
     void ctrlSSavesFromAnyControl() {
         QFETCH(QString, focus);
-        if (!export_in_place())
-            QSKIP("the TXT export does not open its dialog yet");
+        const bool export_ready = export_in_place();
         show_window();
         QWidget* target = focus == "cmd_in"    ? static_cast<QWidget*>(window().cmd_in)
                           : focus == "monitor" ? static_cast<QWidget*>(window().monitor)
@@ -194,8 +211,12 @@ private slots:
         target->setFocus();
         QTRY_VERIFY(target->hasFocus());
 
+        QSignalSpy saves(shortcut("Ctrl+S"), &QShortcut::activated);
         const auto shown =
             run_closing_messages([&] { QTest::keyClick(target, Qt::Key_S, Qt::ControlModifier); });
+        QCOMPARE(saves.count(), 1);
+        if (!export_ready)
+            QSKIP("the TXT export does not open its dialog yet");
         QCOMPARE(*_dialogs, 1);
         QVERIFY(shown.empty()); // cancelling the dialog reports nothing
     }
