@@ -15,8 +15,7 @@ namespace {
 
 // The running executable's absolute path with links resolved, found without
 // an application object (the folders are made before one exists).
-QString executable_path()
-{
+QString executable_path() {
 #if defined(Q_OS_WIN)
     wchar_t buffer[32768];
     const DWORD length = GetModuleFileNameW(nullptr, buffer, DWORD(std::size(buffer)));
@@ -34,8 +33,7 @@ QString executable_path()
 
 } // namespace
 
-AppDirChoice choose_app_dir(const QString& executable_dir)
-{
+AppDirChoice choose_app_dir(const QString& executable_dir) {
     const QString dir = QDir::cleanPath(executable_dir);
     const QDir exe(dir);
     if (dir.endsWith(QStringLiteral(".app/Contents/MacOS"))) {
@@ -46,8 +44,7 @@ AppDirChoice choose_app_dir(const QString& executable_dir)
     return {dir, QString()};
 }
 
-AppDirChoice _app_dir()
-{
+AppDirChoice _app_dir() {
     const QString path = executable_path();
     const QString dir = path.isEmpty() ? QDir::currentPath() : QFileInfo(path).absolutePath();
     return choose_app_dir(dir);

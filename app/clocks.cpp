@@ -6,8 +6,7 @@
 
 namespace kivo {
 
-LocalTimestamp system_wall_clock()
-{
+LocalTimestamp system_wall_clock() {
     using namespace std::chrono;
     const auto since_epoch = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
     const qint64 seconds = since_epoch / 1'000'000;
@@ -21,8 +20,7 @@ LocalTimestamp system_wall_clock()
     return ts;
 }
 
-double system_monotonic_seconds()
-{
+double system_monotonic_seconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }

@@ -8,8 +8,7 @@
 
 namespace kivo {
 
-AppDirs make_app_dirs(const QString& resource_dir, const QString& real_dir)
-{
+AppDirs make_app_dirs(const QString& resource_dir, const QString& real_dir) {
     AppDirs dirs;
     dirs.app_dir = resource_dir;
     dirs.resource_dir = resource_dir;
@@ -22,15 +21,13 @@ AppDirs make_app_dirs(const QString& resource_dir, const QString& real_dir)
 }
 
 namespace {
-std::optional<AppDirs>& installed_dirs()
-{
+std::optional<AppDirs>& installed_dirs() {
     static std::optional<AppDirs> dirs;
     return dirs;
 }
 } // namespace
 
-const AppDirs& app_dirs()
-{
+const AppDirs& app_dirs() {
     auto& dirs = installed_dirs();
     if (!dirs) {
         const AppDirChoice choice = _app_dir();
@@ -39,10 +36,11 @@ const AppDirs& app_dirs()
     return *dirs;
 }
 
-void install_app_dirs(const AppDirs& dirs) { installed_dirs() = dirs; }
+void install_app_dirs(const AppDirs& dirs) {
+    installed_dirs() = dirs;
+}
 
-const QHash<QString, QString>& PALETTE()
-{
+const QHash<QString, QString>& PALETTE() {
     static const QHash<QString, QString> table{
         {QStringLiteral("bg_top"), QStringLiteral("#f0f7ff")},
         {QStringLiteral("bg_bot"), QStringLiteral("#e8f4ff")},
@@ -60,6 +58,8 @@ const QHash<QString, QString>& PALETTE()
     return table;
 }
 
-QString palette(const QString& key) { return PALETTE().value(key); }
+QString palette_colour(const QString& key) {
+    return PALETTE().value(key);
+}
 
 } // namespace kivo

@@ -29,6 +29,6 @@ void install_app_dirs(const AppDirs& dirs);
 
 // The fixed colour table, key to "#rrggbb".
 const QHash<QString, QString>& PALETTE();
-QString palette(const QString& key);
+QString palette_colour(const QString& key);
 
 } // namespace kivo

@@ -120,9 +120,15 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
-    void _connect_signals();
+    // ---- serial subsystem internals ----
 
+    // ---- capture subsystem internals ----
+    // Copy button: the monitor's whole plain text to the clipboard.
+    void _copy_monitor();
+
+    // ---- look subsystem internals ----
+
+private:
     MonitorSeams _seams;
     QString _style_sheet;
 };

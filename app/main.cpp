@@ -1,1 +1,28 @@
-int main() { return 0; }
+#include "app/constants.h"
+#include "app/kivo_serial_monitor.h"
+#include "app/startup.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+int main(int argc, char* argv[]) {
+    using namespace kivo;
+
+    const AppDirs& dirs = app_dirs();
+    if (const auto problem = create_data_folders(dirs)) {
+        std::fprintf(stderr, "Kivo-SerialMonitor cannot create its data folders: %s\n", qPrintable(*problem));
+        return 2;
+    }
+
+    if (const auto problem = serial_library_problem()) {
+        std::fprintf(stderr, "Kivo-SerialMonitor requires the Qt SerialPort library.\n%s\n",
+                     qPrintable(*problem));
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    KivoSerialMonitor window;
+    window.show();
+    return app.exec();
+}

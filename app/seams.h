@@ -13,8 +13,8 @@ namespace kivo {
 
 // Asks the user for a target path: parent, caption, initial name, filter.
 // An empty result means cancelled.
-using SaveFileDialog =
-    std::function<QString(QWidget* parent, const QString& caption, const QString& name, const QString& filter)>;
+using SaveFileDialog = std::function<QString(QWidget* parent, const QString& caption, const QString& name,
+                                             const QString& filter)>;
 // The blocking settle pause after a port is opened, in milliseconds.
 using SettlePause = std::function<void(int milliseconds)>;
 

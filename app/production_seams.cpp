@@ -1,0 +1,25 @@
+#include "app/seams.h"
+
+#include "serial/port_list.h"
+#include "serial/qt_serial_port.h"
+
+#include <QFileDialog>
+#include <QThread>
+
+namespace kivo {
+
+MonitorSeams MonitorSeams::production() {
+    MonitorSeams seams;
+    seams.wall_clock = system_wall_clock;
+    seams.monotonic_clock = system_monotonic_seconds;
+    seams.port_lister = enumerate_serial_ports;
+    seams.port_factory = make_qt_serial_port;
+    seams.save_dialog = [](QWidget* parent, const QString& caption, const QString& name,
+                           const QString& filter) {
+        return QFileDialog::getSaveFileName(parent, caption, name, filter);
+    };
+    seams.settle_pause = [](int milliseconds) { QThread::msleep(milliseconds); };
+    return seams;
+}
+
+} // namespace kivo

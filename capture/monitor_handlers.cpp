@@ -1,0 +1,63 @@
+#include "app/kivo_serial_monitor.h"
+
+#include "app/window_texts.h"
+#include "capture/log_line.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextEdit>
+
+namespace kivo {
+
+void KivoSerialMonitor::_append_monitor(const QString& text, bool record) {
+    if (text.isEmpty())
+        return;
+    QScrollBar* bar = monitor->verticalScrollBar();
+    if (_auto_scroll) {
+        monitor->moveCursor(QTextCursor::End);
+        monitor->insertPlainText(text);
+        monitor->moveCursor(QTextCursor::End);
+        if (bar)
+            bar->setValue(bar->maximum());
+    } else {
+        const int kept = bar ? bar->value() : 0;
+        monitor->moveCursor(QTextCursor::End);
+        monitor->insertPlainText(text);
+        if (bar)
+            bar->setValue(kept);
+    }
+
+    // Hand-off to the record file: written and flushed at once, failures ignored.
+    if (record && _record_on && _record_file && _record_file->isOpen()) {
+        const QByteArray bytes = text.toUtf8();
+        if (_record_file->write(bytes) == bytes.size())
+            _record_file->flush();
+    }
+}
+
+void KivoSerialMonitor::_log_local(const QString& line) {
+    _append_monitor(local_log_line(_seams.wall_clock(), line), false);
+}
+
+void KivoSerialMonitor::_toggle_stop() {
+    _logging_stopped = !_logging_stopped;
+    if (_logging_stopped) {
+        stop_btn->setText(RESUME_TEXT);
+        stop_btn->setObjectName(QStringLiteral("stop_on"));
+        _restyle();
+        _log_local(QStringLiteral("[Logging Stopped]"));
+    } else {
+        stop_btn->setText(STOP_TEXT);
+        stop_btn->setObjectName(QStringLiteral("stop_off"));
+        _restyle();
+        _log_local(QStringLiteral("[Logging Resumed]"));
+    }
+}
+
+void KivoSerialMonitor::_copy_monitor() {
+    QApplication::clipboard()->setText(monitor->toPlainText());
+}
+
+} // namespace kivo

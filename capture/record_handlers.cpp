@@ -1,0 +1,11 @@
+#include "app/kivo_serial_monitor.h"
+
+// Placeholder bodies until the handlers of this file are written.
+
+namespace kivo {
+
+void KivoSerialMonitor::_toggle_rec() {}
+
+void KivoSerialMonitor::_tick_rec() {}
+
+} // namespace kivo

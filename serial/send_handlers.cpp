@@ -1,0 +1,9 @@
+#include "app/kivo_serial_monitor.h"
+
+// Placeholder bodies until the handlers of this file are written.
+
+namespace kivo {
+
+void KivoSerialMonitor::_send_command() {}
+
+} // namespace kivo

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QPixmap>
+
+#include <QString>
+#include <QWidget>
+#include <array>
+
+class QTimer;
+
+namespace kivo {
+
+// The banner at the top of the window: logo, the title in a moving gradient, and the version.
+class AnimatedTitle : public QWidget {
+    Q_OBJECT
+public:
+    explicit AnimatedTitle(const QString& text = QStringLiteral("Kivo-SerialMonitor"), int icon_size = 32,
+                           QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    // One animation step: the phase moves on by 0.008 and wraps at 1.0.
+    void _tick();
+
+    QString text;
+    QPixmap pm;
+    double _phase = 0.0;
+    QTimer* timer = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The gradient stops of the title text for a phase: positions wrap at 1.0.
+struct GradientStop {
+    double position;
+    const char* colour;
+};
+std::array<GradientStop, 3> title_gradient_stops(double phase);
+std::array<GradientStop, 2> version_gradient_stops(double phase);
+
+} // namespace kivo

@@ -1,0 +1,14 @@
+#include "widgets/combo3d.h"
+
+namespace kivo {
+
+Combo3D::Combo3D(const QStringList& items, const QString& default_item, QWidget* parent) : QComboBox(parent) {
+    if (!items.isEmpty())
+        addItems(items);
+    if (!default_item.isEmpty() && items.contains(default_item))
+        setCurrentText(default_item);
+    setMinimumHeight(38);
+    setEditable(false);
+}
+
+} // namespace kivo

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+namespace kivo {
+
+// The ASCII/HEX mode switch: a press anywhere toggles it; the callback hears only real changes.
+class SlideSwitch : public QWidget {
+    Q_OBJECT
+public:
+    using Callback = std::function<void(bool hex_on)>;
+
+    explicit SlideSwitch(Callback on_changed, QWidget* parent = nullptr);
+
+    bool is_hex() const { return _hex; }
+    void set_hex(bool v);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool _hex = false;
+    Callback _cb;
+};
+
+} // namespace kivo
