@@ -146,6 +146,15 @@ private slots:
         port->close(); // closing what is already gone is fine
     }
 
+    // Unplugged between two reads, the device is first noticed by a send.
+    void vanishedDeviceFailsASend() {
+        device->close_master();
+        QCOMPARE(port->write("hello"), std::nullopt);
+        QCOMPARE(port->error(), qt_error_string(EIO));
+        QCOMPARE(port->bytes_waiting(), std::nullopt);
+        QCOMPARE(port->error(), qt_error_string(EIO));
+    }
+
     // A pty holds about 18 to 20 KB in each direction; past that the device
     // takes nothing more until it reads.
     void writeGivesUpWhenTheDeviceStopsTakingBytes() {

@@ -100,8 +100,9 @@ private slots:
 
     void anyCuttingGivesTheSameText_data() {
         QTest::addColumn<QByteArray>("stream");
-        QTest::newRow("mixed") << QByteArray(
-            "h\xc3\xa9llo\r\n\r\rw\0\r\0\n\xf0\x9f\x98\x80\xff\xe2\x82\r\n\xe2\x82\xac", 40);
+        static const char mixed[] =
+            "h\xc3\xa9llo\r\n\r\rw\0\r\0\n\xf0\x9f\x98\x80\xff\xe2\x82\r\n\xe2\x82\xac";
+        QTest::newRow("mixed") << QByteArray(mixed, sizeof mixed - 1);
         QByteArray noisy;
         auto* random = QRandomGenerator::global();
         const char alphabet[] = {'\r',   '\n',   '\0',   'a',    '\xc3', '\xa9', '\xe2', '\x82',
