@@ -13,7 +13,8 @@ void KivoSerialMonitor::_reset_receive_decoder() {
 
 void KivoSerialMonitor::_read_failed(const QString& error) {
     _log_local(QStringLiteral("[Error] Read failed: %1").arg(error));
-    _toggle_connect();
+    if (_ser) // _toggle_connect would connect otherwise
+        _toggle_connect();
 }
 
 void KivoSerialMonitor::_read_serial() {
