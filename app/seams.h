@@ -17,6 +17,9 @@ using SaveFileDialog = std::function<QString(QWidget* parent, const QString& cap
                                              const QString& filter)>;
 // The blocking settle pause after a port is opened, in milliseconds.
 using SettlePause = std::function<void(int milliseconds)>;
+// Hears every append to the monitor: whether it was received data, how many
+// characters it held and how long it took. For measurements; usually absent.
+using AppendObserver = std::function<void(bool record, qsizetype characters, qint64 nanoseconds)>;
 
 // Everything the window takes from the outside world. Production uses the
 // real clocks, Qt SerialPort and the toolkit's dialog; tests replace any of them.
@@ -27,6 +30,7 @@ struct MonitorSeams {
     PortFactory port_factory;
     SaveFileDialog save_dialog;
     SettlePause settle_pause;
+    AppendObserver append_observer;
 
     static MonitorSeams production();
 };

@@ -1,9 +1,18 @@
 #include "app/kivo_serial_monitor.h"
 
-// Placeholder bodies until the handlers of this file are written.
+#include "app/constants.h"
+#include "app/window_style.h"
+
+#include <QDir>
 
 namespace kivo {
 
-void KivoSerialMonitor::_style() {}
+void KivoSerialMonitor::_style() {
+    const QDir data(app_dirs().kivofiles_dir);
+    write_arrow_images(data.path());
+    _style_sheet = window_style_sheet(QDir::toNativeSeparators(data.filePath(ARROW_DOWN_FILE)),
+                                      QDir::toNativeSeparators(data.filePath(ARROW_UP_FILE)));
+    setStyleSheet(_style_sheet);
+}
 
 } // namespace kivo

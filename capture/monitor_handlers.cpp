@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextEdit>
@@ -14,6 +15,9 @@ namespace kivo {
 void KivoSerialMonitor::_append_monitor(const QString& text, bool record) {
     if (text.isEmpty())
         return;
+    QElapsedTimer timing;
+    if (_seams.append_observer)
+        timing.start();
     QScrollBar* bar = monitor->verticalScrollBar();
     if (_auto_scroll) {
         monitor->moveCursor(QTextCursor::End);
@@ -35,6 +39,8 @@ void KivoSerialMonitor::_append_monitor(const QString& text, bool record) {
         if (_record_file->write(bytes) == bytes.size())
             _record_file->flush();
     }
+    if (_seams.append_observer)
+        _seams.append_observer(record, text.size(), timing.nsecsElapsed());
 }
 
 void KivoSerialMonitor::_log_local(const QString& line) {

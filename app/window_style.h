@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+namespace kivo {
+
+inline const QString ARROW_DOWN_FILE = QStringLiteral("arrow_down.png");
+inline const QString ARROW_UP_FILE = QStringLiteral("arrow_up.png");
+
+// The 12 x 8 arrow pictures that the combo boxes and the spin box show in place of the
+// platform's arrows: one antialiased #4a9eff triangle on a transparent ground.
+QImage arrow_image(bool down);
+
+// Writes arrow_down.png and arrow_up.png into folder, replacing older files. Best effort:
+// a failed save is not reported, the sheet names the paths all the same.
+void write_arrow_images(const QString& folder);
+
+// A file path as a style-sheet url(): backslashes become forward slashes, and the path
+// goes in unquoted, url(C:/Tools/KivoFiles/arrow_down.png). A path with characters that
+// Qt's scanner does not take unquoted (spaces, quotes, parentheses, %, non-ASCII letters
+// and the like) goes in as a quoted string with its double quotes escaped instead.
+QString style_sheet_url(const QString& path);
+
+// One rule of the window style sheet.
+struct StyleRule {
+    QString selector;
+    QString declarations;
+};
+
+// The window style sheet rule by rule, in the order in which they must appear.
+QList<StyleRule> window_style_rules(const QString& down_arrow_path, const QString& up_arrow_path);
+
+// The window style sheet text: every rule of window_style_rules, one per line.
+QString window_style_sheet(const QString& down_arrow_path, const QString& up_arrow_path);
+
+} // namespace kivo

@@ -1,0 +1,193 @@
+#include "bench/device_writer.h"
+
+#include <QtGlobal>
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace kivo::bench {
+
+namespace {
+
+const QByteArray LINE = [] {
+    QByteArray line;
+    for (int i = 0; i < 80; ++i)
+        line.append(char('!' + 1 + (i % 90))); // printable, never '[' first
+    line[0] = 'L';
+    return line + "\r\n";
+}();
+
+double now_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+void sleep_until(double when) {
+    const double left = when - now_seconds();
+    if (left <= 0)
+        return;
+    timespec ts{time_t(left), long((left - double(time_t(left))) * 1e9)};
+    nanosleep(&ts, nullptr);
+}
+
+// Writes everything, waiting while the pty buffer is full, until the deadline.
+qint64 write_all(int fd, const QByteArray& bytes, double deadline) {
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            break;
+        if (now_seconds() >= deadline)
+            break;
+        pollfd p{fd, POLLOUT, 0};
+        ::poll(&p, 1, 5);
+    }
+    return done;
+}
+
+qint64 run_device(int fd, Pattern pattern, double rate, double seconds) {
+    const int flags = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    const double start = now_seconds();
+    const double end = start + seconds;
+    qint64 sent = 0;
+    if (pattern == Pattern::HexBursts) {
+        for (double next = start; next < end; next += 0.020) {
+            sleep_until(next);
+            sent += write_all(fd, pattern_bytes(pattern, sent, 64), end + 5);
+        }
+        return sent;
+    }
+    const qint64 piece = rate > 0 ? qBound<qint64>(64, qint64(rate / 200), 65536) : 65536;
+    while (now_seconds() < end) {
+        if (rate > 0)
+            sleep_until(start + double(sent) / rate);
+        sent += write_all(fd, pattern_bytes(pattern, sent, piece), end);
+    }
+    return sent;
+}
+
+} // namespace
+
+Pattern pattern_from_name(const QString& name, bool* ok) {
+    *ok = true;
+    if (name == QLatin1String("ascii-lines"))
+        return Pattern::AsciiLines;
+    if (name == QLatin1String("ascii-nobreak"))
+        return Pattern::AsciiNoBreaks;
+    if (name == QLatin1String("hex-bursts"))
+        return Pattern::HexBursts;
+    if (name == QLatin1String("hex-stream"))
+        return Pattern::HexContinuous;
+    *ok = false;
+    return Pattern::AsciiLines;
+}
+
+QString pattern_name(Pattern pattern) {
+    switch (pattern) {
+    case Pattern::AsciiLines:
+        return QStringLiteral("ascii-lines");
+    case Pattern::AsciiNoBreaks:
+        return QStringLiteral("ascii-nobreak");
+    case Pattern::HexBursts:
+        return QStringLiteral("hex-bursts");
+    case Pattern::HexContinuous:
+        return QStringLiteral("hex-stream");
+    }
+    return {};
+}
+
+bool pattern_is_hex(Pattern pattern) {
+    return pattern == Pattern::HexBursts || pattern == Pattern::HexContinuous;
+}
+
+QByteArray pattern_bytes(Pattern pattern, qint64 offset, qint64 count) {
+    QByteArray out(count, Qt::Uninitialized);
+    char* data = out.data();
+    switch (pattern) {
+    case Pattern::AsciiLines:
+        for (qint64 i = 0; i < count; ++i)
+            data[i] = LINE[(offset + i) % LINE.size()];
+        break;
+    case Pattern::AsciiNoBreaks:
+        for (qint64 i = 0; i < count; ++i)
+            data[i] = char('a' + (offset + i) % 26);
+        break;
+    case Pattern::HexBursts:
+    case Pattern::HexContinuous:
+        for (qint64 i = 0; i < count; ++i)
+            data[i] = char(((offset + i) * 7) & 0xFF);
+        break;
+    }
+    return out;
+}
+
+DeviceWriter::DeviceWriter(int master_fd, Pattern pattern, double bytes_per_second, double seconds) {
+    int go[2];
+    int report[2];
+    if (::pipe(go) != 0 || ::pipe(report) != 0)
+        qFatal("pipe failed");
+    _child = ::fork();
+    if (_child == 0) {
+        ::close(go[1]);
+        ::close(report[0]);
+        char byte = 0;
+        if (::read(go[0], &byte, 1) != 1)
+            ::_exit(1);
+        const qint64 sent = run_device(master_fd, pattern, bytes_per_second, seconds);
+        if (::write(report[1], &sent, sizeof sent) != sizeof sent)
+            ::_exit(1);
+        ::_exit(0);
+    }
+    ::close(go[0]);
+    ::close(report[1]);
+    _go_fd = go[1];
+    _report_fd = report[0];
+}
+
+DeviceWriter::~DeviceWriter() {
+    if (_child > 0 && _written < 0) {
+        ::kill(_child, SIGKILL);
+        ::waitpid(_child, nullptr, 0);
+    }
+    if (_go_fd >= 0)
+        ::close(_go_fd);
+    if (_report_fd >= 0)
+        ::close(_report_fd);
+}
+
+void DeviceWriter::start() {
+    const char byte = 1;
+    if (::write(_go_fd, &byte, 1) != 1)
+        qFatal("cannot start the device writer");
+}
+
+bool DeviceWriter::finished() {
+    if (_written >= 0)
+        return true;
+    pollfd p{_report_fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
+
+qint64 DeviceWriter::wait_for_bytes_written() {
+    if (_written >= 0)
+        return _written;
+    qint64 sent = 0;
+    if (::read(_report_fd, &sent, sizeof sent) != sizeof sent)
+        sent = 0;
+    ::waitpid(_child, nullptr, 0);
+    _written = sent;
+    return sent;
+}
+
+} // namespace kivo::bench

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <sys/types.h>
+
+namespace kivo::bench {
+
+enum class Pattern { AsciiLines, AsciiNoBreaks, HexBursts, HexContinuous };
+
+Pattern pattern_from_name(const QString& name, bool* ok);
+QString pattern_name(Pattern pattern);
+bool pattern_is_hex(Pattern pattern);
+
+// The bytes a pattern sends, as one endless repeating stream: byte i of the stream.
+QByteArray pattern_bytes(Pattern pattern, qint64 offset, qint64 count);
+
+// A device on the master side of a raw pseudo-terminal, in a child process so
+// that its work does not count against the monitor's CPU time. It waits for
+// start(), writes the pattern at the rate (0: as fast as the port takes it)
+// for the duration, reports how many bytes it wrote, and exits.
+class DeviceWriter {
+public:
+    DeviceWriter(int master_fd, Pattern pattern, double bytes_per_second, double seconds);
+    ~DeviceWriter();
+
+    void start();
+    // Waits for the child to finish and gives the number of bytes it wrote.
+    qint64 wait_for_bytes_written();
+    // Whether the child has finished writing (without waiting).
+    bool finished();
+
+private:
+    pid_t _child = -1;
+    int _go_fd = -1;
+    int _report_fd = -1;
+    qint64 _written = -1;
+};
+
+} // namespace kivo::bench

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <vector>
+
+namespace kivo::bench {
+
+// Resident set size of this process in bytes.
+qint64 resident_bytes();
+// User plus system CPU seconds of this process so far.
+double cpu_seconds();
+
+// Late-firing samples of a periodic probe, in milliseconds.
+class Lateness {
+public:
+    void add(double ms) { _samples.push_back(ms); }
+    double percentile(double p) const;
+    double max() const;
+
+private:
+    std::vector<double> _samples;
+};
+
+} // namespace kivo::bench

@@ -1,0 +1,182 @@
+// The painted controls and the picture loader.
+#include "app/app_dir.h"
+#include "support/window_fixture.h"
+#include "widgets/animated_title.h"
+#include "widgets/combo3d.h"
+#include "widgets/load_pixmap.h"
+#include "widgets/slide_switch.h"
+#include "widgets/status_led.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTest>
+#include <QTimer>
+
+using namespace kivo;
+
+class WidgetsTest : public QObject {
+    Q_OBJECT
+
+    test::TemporaryAppDirs _dirs;
+
+private slots:
+    void missingPictureGivesTransparentSquare()
+    {
+        const QPixmap pm = load_pixmap(_dirs.root() + QStringLiteral("/no/such.png"), 32);
+        QVERIFY(!pm.isNull());
+        QCOMPARE(pm.size(), QSize(32, 32));
+        QCOMPARE(pm.toImage().pixelColor(16, 16).alpha(), 0);
+    }
+
+    void pictureIsScaledToFitKeepingItsProportions()
+    {
+        QImage wide(200, 100, QImage::Format_ARGB32);
+        wide.fill(Qt::red);
+        const QString path = _dirs.root() + QStringLiteral("/wide.png");
+        QVERIFY(wide.save(path));
+        QCOMPARE(load_pixmap(path, 32).size(), QSize(32, 16));
+
+        const QString broken = _dirs.root() + QStringLiteral("/broken.png");
+        QFile file(broken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a picture");
+        file.close();
+        QCOMPARE(load_pixmap(broken, 24).size(), QSize(24, 24));
+    }
+
+    void comboKeepsTheDefaultOnlyWhenItIsAnItem_data()
+    {
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QString>("fallback");
+        QTest::addColumn<QString>("current");
+        QTest::newRow("default among items") << QStringList{"a", "b", "c"} << "b" << "b";
+        QTest::newRow("default not an item") << QStringList{"a", "b"} << "z" << "a";
+        QTest::newRow("empty default") << QStringList{"a", "b"} << "" << "a";
+        QTest::newRow("no items") << QStringList{} << "a" << "";
+    }
+    void comboKeepsTheDefaultOnlyWhenItIsAnItem()
+    {
+        QFETCH(QStringList, items);
+        QFETCH(QString, fallback);
+        QFETCH(QString, current);
+        Combo3D combo(items, fallback);
+        QCOMPARE(combo.currentText(), current);
+        QCOMPARE(combo.count(), items.size());
+        QCOMPARE(combo.minimumHeight(), 38);
+        QVERIFY(!combo.isEditable());
+    }
+
+    void lampGlowsOnlyForTheExactGreens_data()
+    {
+        QTest::addColumn<QString>("colour");
+        QTest::addColumn<bool>("glow");
+        QTest::newRow("spring green") << "#00ff7f" << true;
+        QTest::newRow("success green") << "#00c853" << true;
+        QTest::newRow("grey") << "#bbb" << false;
+        QTest::newRow("upper case") << "#00FF7F" << false;
+    }
+    void lampGlowsOnlyForTheExactGreens()
+    {
+        QFETCH(QString, colour);
+        QFETCH(bool, glow);
+        StatusLED led;
+        led.setColor(colour);
+        QCOMPARE(led.glow(), glow);
+        QCOMPARE(led.color(), QColor(colour));
+        QCOMPARE(led.size(), QSize(14, 14));
+    }
+
+    void lampBuiltGreenHasNoHaloUntilSet()
+    {
+        StatusLED led(QStringLiteral("#00ff7f"));
+        QVERIFY(!led.glow());
+    }
+
+    void switchCallsBackOnlyOnRealChanges()
+    {
+        QList<bool> calls;
+        SlideSwitch sw([&calls](bool hex) { calls << hex; });
+        QCOMPARE(sw.size(), QSize(130, 36));
+        QCOMPARE(sw.cursor().shape(), Qt::PointingHandCursor);
+        sw.set_hex(false);
+        QVERIFY(calls.isEmpty());
+        sw.set_hex(1);
+        QCOMPARE(calls, QList<bool>{true});
+
+        calls.clear();
+        QTest::mousePress(&sw, Qt::LeftButton);
+        QTest::mousePress(&sw, Qt::RightButton);
+        QCOMPARE(calls, (QList<bool>{false, true}));
+
+        calls.clear();
+        sw.setFocus();
+        QTest::keyClick(&sw, Qt::Key_Space);
+        QTest::keyClick(&sw, Qt::Key_Return);
+        QVERIFY(calls.isEmpty());
+    }
+
+    void switchWithoutCallbackStillToggles()
+    {
+        SlideSwitch sw(nullptr);
+        QTest::mousePress(&sw, Qt::LeftButton);
+        QVERIFY(sw.is_hex());
+    }
+
+    void titlePhaseWrapsAndStopsRotate()
+    {
+        AnimatedTitle title;
+        QCOMPARE(title.sizeHint(), QSize(600, 70));
+        QCOMPARE(title.minimumHeight(), 70);
+        QCOMPARE(title.timer->interval(), 30);
+        double previous = title._phase;
+        int wraps = 0;
+        for (int i = 0; i < 250; ++i) {
+            title._tick();
+            QVERIFY(title._phase >= 0.0 && title._phase < 1.0);
+            if (title._phase < previous)
+                ++wraps;
+            previous = title._phase;
+        }
+        QCOMPARE(wraps, 2);
+
+        const auto stops = title_gradient_stops(0.5);
+        QCOMPARE(stops[0].position, 0.5);
+        QVERIFY(qFuzzyCompare(stops[1].position, 0.9));
+        QVERIFY(qFuzzyCompare(stops[2].position, 0.3));
+        const auto version = version_gradient_stops(0.5);
+        QVERIFY(qFuzzyCompare(version[0].position, 0.7));
+        QVERIFY(qFuzzyCompare(version[1].position + 1.0, 1.2));
+    }
+
+    void packagedBundleKeepsResourcesApart_data()
+    {
+        QTest::addColumn<QString>("exeDir");
+        QTest::addColumn<bool>("makeResources");
+        QTest::addColumn<QString>("appDir");
+        QTest::addColumn<QString>("realDir");
+        QTest::newRow("plain build") << "/opt/kivo/bin" << false << "/opt/kivo/bin" << "";
+        QTest::newRow("bundle") << "Kivo.app/Contents/MacOS" << true << "Kivo.app/Contents/Resources"
+                                << "Kivo.app/Contents/MacOS";
+        QTest::newRow("bundle without resources") << "Kivo.app/Contents/MacOS" << false
+                                                  << "Kivo.app/Contents/MacOS" << "";
+    }
+    void packagedBundleKeepsResourcesApart()
+    {
+        QFETCH(QString, exeDir);
+        QFETCH(bool, makeResources);
+        QFETCH(QString, appDir);
+        QFETCH(QString, realDir);
+        QTemporaryDir root;
+        auto under = [&](const QString& p) {
+            return p.isEmpty() || p.startsWith('/') ? p : root.path() + QLatin1Char('/') + p;
+        };
+        if (makeResources)
+            QDir().mkpath(under(QStringLiteral("Kivo.app/Contents/Resources")));
+        const AppDirChoice choice = choose_app_dir(under(exeDir));
+        QCOMPARE(choice.app_dir, under(appDir));
+        QCOMPARE(choice.real_dir, under(realDir));
+    }
+};
+
+QTEST_MAIN(WidgetsTest)
+#include "tst_widgets.moc"

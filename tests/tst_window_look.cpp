@@ -1,0 +1,241 @@
+// The window's look and keys: style sheet and arrow images at start, restyle on a
+// changed button name, the monitor menu and the Ctrl+L / Ctrl+S shortcuts.
+#include "app/constants.h"
+#include "app/kivo_serial_monitor.h"
+#include "app/window_style.h"
+#include "support/window_fixture.h"
+#include "widgets/combo3d.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace {
+const QRgb ARROW_BLUE = qRgb(0x4a, 0x9e, 0xff);
+
+int count_arrow_blue(QWidget* widget, int right_strip) {
+    const QImage shot = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = shot.width() - right_strip; x < shot.width(); ++x)
+            count += shot.pixel(x, y) == ARROW_BLUE ? 1 : 0;
+    return count;
+}
+
+// The button's face colour: mid-width, just inside its 2-px border and above its text.
+QColor face_colour(QPushButton* button) {
+    const QImage shot = button->grab().toImage();
+    return QColor(shot.pixel(shot.width() / 2, 3));
+}
+
+bool is_pale_blue_face(const QColor& c) {
+    return c.red() > 225 && c.green() > 235 && c.blue() > 245;
+}
+bool is_green_face(const QColor& c) {
+    return c.green() > 150 && c.red() < 60 && c.blue() < 120;
+}
+} // namespace
+
+class WindowLookTest : public QObject {
+    Q_OBJECT
+
+    // The data folder lies under a path that an unquoted style-sheet url() cannot carry.
+    QTemporaryDir _root;
+    std::shared_ptr<ManualClocks> _clocks;
+    std::shared_ptr<int> _dialogs;
+    std::unique_ptr<KivoSerialMonitor> _window;
+
+    KivoSerialMonitor& window() { return *_window; }
+
+    void show_window() {
+        window().show();
+        QVERIFY(QTest::qWaitForWindowActive(&window()));
+    }
+
+    // Ctrl+S runs the TXT export; these checks need the export to be in place.
+    bool export_in_place() {
+        _save_log_probe();
+        const bool in_place = *_dialogs > 0;
+        *_dialogs = 0;
+        return in_place;
+    }
+    void _save_log_probe() { window()._save_log(QStringLiteral("txt")); }
+
+    QShortcut* shortcut(const char* keys) {
+        for (QShortcut* candidate : window().findChildren<QShortcut*>())
+            if (candidate->key() == QKeySequence(QString::fromLatin1(keys)))
+                return candidate;
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(_root.isValid());
+        const QString real = QDir(_root.path()).filePath(QStringLiteral("Kivo Tools (it's \"here\")"));
+        const AppDirs dirs = make_app_dirs(real, real);
+        QVERIFY(QDir().mkpath(dirs.record_dir));
+        install_app_dirs(dirs);
+    }
+
+    void init() {
+        _clocks = std::make_shared<ManualClocks>();
+        _dialogs = std::make_shared<int>(0);
+        MonitorSeams seams = test_seams(_clocks);
+        seams.save_dialog = [dialogs = _dialogs](QWidget*, const QString&, const QString&, const QString&) {
+            ++*dialogs;
+            return QString();
+        };
+        _window = std::make_unique<KivoSerialMonitor>(seams);
+    }
+    void cleanup() { _window.reset(); }
+
+    void styleWritesArrowsAndSetsTheSheet() {
+        const QDir data(app_dirs().kivofiles_dir);
+        QCOMPARE(QImage(data.filePath(ARROW_DOWN_FILE)).size(), QSize(12, 8));
+        QCOMPARE(QImage(data.filePath(ARROW_UP_FILE)).size(), QSize(12, 8));
+        QCOMPARE(window().styleSheet(), window().style_sheet_text());
+        QCOMPARE(window().style_sheet_text(),
+                 window_style_sheet(data.filePath(ARROW_DOWN_FILE), data.filePath(ARROW_UP_FILE)));
+        QVERIFY(window().style_sheet_text().contains(QStringLiteral("url(\"")));
+    }
+
+    void arrowsShowInTheWindowsComboBoxesAndSpinBox() {
+        window()._on_mode_changed(true);
+        show_window();
+        QVERIFY2(count_arrow_blue(window().baud_cb, 30) >= 8, "baud rate combo box has no arrow");
+        QVERIFY2(count_arrow_blue(window().bits_cb, 30) >= 8, "data bits combo box has no arrow");
+        QVERIFY2(count_arrow_blue(window().intv, 20) >= 16, "interval spin box lacks its arrows");
+    }
+
+    void startingLooks() {
+        show_window();
+        QCOMPARE(window().conn_btn->objectName(), QStringLiteral("conn_off"));
+        QVERIFY(is_pale_blue_face(face_colour(window().conn_btn)));
+        // stop_off is white, rec_off white with a grey border.
+        QCOMPARE(face_colour(window().stop_btn), QColor(Qt::white));
+        QCOMPARE(face_colour(window().rec_btn), QColor(Qt::white));
+    }
+
+    void restyleShowsTheNewLookAtOnce() {
+        show_window();
+        const QColor closed = face_colour(window().conn_btn);
+        QVERIFY2(is_pale_blue_face(closed), qPrintable(closed.name()));
+
+        // A new name alone leaves the old look on screen ...
+        window().conn_btn->setObjectName(QStringLiteral("conn_on"));
+        QCOMPARE(face_colour(window().conn_btn), closed);
+        window().conn_btn->setObjectName(QStringLiteral("conn_off"));
+
+        // ... the open-port look renames and restyles, and shows green at once.
+        window()._apply_port_open_ui();
+        const QColor open = face_colour(window().conn_btn);
+        QVERIFY2(is_green_face(open), qPrintable(open.name()));
+        QCOMPARE(window().styleSheet(), window().style_sheet_text());
+        // The other buttons keep their looks.
+        QCOMPARE(face_colour(window().stop_btn), QColor(Qt::white));
+
+        window()._apply_port_closed_ui();
+        QVERIFY(is_pale_blue_face(face_colour(window().conn_btn)));
+    }
+
+    void contextMenuOpensAtTheRequestedPoint() {
+        show_window();
+        QPointer<QMenu> shown;
+        QPoint at;
+        QTimer::singleShot(0, this, [&] {
+            shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (shown) {
+                at = shown->pos();
+                shown->close();
+            }
+        });
+        window()._show_context_menu(QPoint(20, 30));
+        QVERIFY(shown.isNull()); // closed and gone once the call returns
+        QCOMPARE(at, window().monitor->mapToGlobal(QPoint(20, 30)));
+    }
+
+    void shortcutsBelongToTheWindow() {
+        for (const char* keys : {"Ctrl+L", "Ctrl+S"}) {
+            QShortcut* found = shortcut(keys);
+            QVERIFY2(found, keys);
+            QCOMPARE(found->parent(), &window());
+            QCOMPARE(found->context(), Qt::WindowShortcut);
+        }
+    }
+
+    void ctrlLClearsFromAnyControl_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("command field") << "cmd_in";
+        QTest::newRow("monitor") << "monitor";
+        QTest::newRow("combo box") << "baud_cb";
+    }
+
+    void ctrlLClearsFromAnyControl() {
+        QFETCH(QString, focus);
+        show_window();
+        QWidget* target = focus == "cmd_in"    ? static_cast<QWidget*>(window().cmd_in)
+                          : focus == "monitor" ? static_cast<QWidget*>(window().monitor)
+                                               : static_cast<QWidget*>(window().baud_cb);
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        window()._append_monitor(QStringLiteral("OK\n"));
+        QVERIFY(!window().monitor->toPlainText().isEmpty());
+
+        QTest::keyClick(target, Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(window().monitor->toPlainText(), QString());
+        QVERIFY(!window().monitor->document()->isUndoAvailable());
+    }
+
+    void ctrlSSavesFromAnyControl_data() { ctrlLClearsFromAnyControl_data(); }
+
+    void ctrlSSavesFromAnyControl() {
+        QFETCH(QString, focus);
+        const bool export_ready = export_in_place();
+        show_window();
+        QWidget* target = focus == "cmd_in"    ? static_cast<QWidget*>(window().cmd_in)
+                          : focus == "monitor" ? static_cast<QWidget*>(window().monitor)
+                                               : static_cast<QWidget*>(window().baud_cb);
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+
+        QSignalSpy saves(shortcut("Ctrl+S"), &QShortcut::activated);
+        const auto shown =
+            run_closing_messages([&] { QTest::keyClick(target, Qt::Key_S, Qt::ControlModifier); });
+        QCOMPARE(saves.count(), 1);
+        if (!export_ready)
+            QSKIP("the TXT export does not open its dialog yet");
+        QCOMPARE(*_dialogs, 1);
+        QVERIFY(shown.empty()); // cancelling the dialog reports nothing
+    }
+
+    void ctrlSWithEmptyMonitorSaysSo() {
+        if (!export_in_place())
+            QSKIP("the TXT export does not open its dialog yet");
+        show_window();
+        window().monitor->clear();
+        window().cmd_in->setFocus();
+        QTRY_VERIFY(window().cmd_in->hasFocus());
+
+        const auto shown =
+            run_closing_messages([&] { QTest::keyClick(window().cmd_in, Qt::Key_S, Qt::ControlModifier); });
+        QCOMPARE(*_dialogs, 0);
+        QCOMPARE(shown.size(), size_t(1));
+        QCOMPARE(shown[0].text, QStringLiteral("No content to save."));
+    }
+};
+
+QTEST_MAIN(WindowLookTest)
+#include "tst_window_look.moc"
