@@ -6,6 +6,9 @@
 #include <cerrno>
 
 #ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include <poll.h>
@@ -70,8 +73,8 @@ QSerialPort::StopBits to_qt_stop_bits(StopBits stop_bits) {
 // Qt fills its read buffer from the event loop, and once the device is gone it
 // reports the read failure over and over, as fast as the loop spins, with an
 // error text left over from some earlier call. This class therefore shuts the
-// port on the first such report, keeps a text that names the real cause, and
-// fails every later operation with it.
+// port on the first such report, keeps a text that names the real cause, gives
+// out what was received before, and then fails every operation with that text.
 class QtSerialPort final : public SerialPort {
 public:
     QtSerialPort() {
@@ -86,6 +89,7 @@ public:
         if (!port_.open(QIODevice::ReadWrite))
             return fail();
         lost_error_.clear();
+        last_words_.clear();
         return true;
     }
 
@@ -95,22 +99,29 @@ public:
 
     bool set_rts(bool asserted) override { return usable() && (port_.setRequestToSend(asserted) || fail()); }
 
-    bool discard_input() override { return usable() && (port_.clear(QSerialPort::Input) || fail()); }
+    bool discard_input() override {
+        last_words_.clear();
+        return usable() && (port_.clear(QSerialPort::Input) || fail());
+    }
 
     std::optional<qint64> bytes_waiting() override {
-        if (!usable())
-            return std::nullopt;
-        pull_from_driver();
+        if (usable())
+            pull_from_driver();
+        if (!last_words_.isEmpty())
+            return last_words_.size();
         if (!usable())
             return std::nullopt;
         return port_.bytesAvailable();
     }
 
     std::optional<QByteArray> read(qint64 max_bytes) override {
-        if (!usable())
-            return std::nullopt;
-        if (port_.bytesAvailable() < max_bytes)
+        if (usable() && port_.bytesAvailable() < max_bytes)
             pull_from_driver();
+        if (!last_words_.isEmpty()) {
+            const QByteArray chunk = last_words_.left(max_bytes);
+            last_words_.remove(0, chunk.size());
+            return chunk;
+        }
         if (!usable())
             return std::nullopt;
         return port_.read(max_bytes);
@@ -243,6 +254,8 @@ private:
             !lost_error_.isEmpty())
             return;
         lost_error_ = vanished_device_text();
+        // Closing empties Qt's buffer; what the device sent before it went is kept.
+        last_words_ = port_.readAll();
         port_.close();
         port_.clearError();
     }
@@ -264,6 +277,9 @@ private:
     QString error_;
     // Set once the device has gone away; the port is closed by then.
     QString lost_error_;
+    // Bytes received before the device went away and not read yet: they are
+    // still given out before reads fail.
+    QByteArray last_words_;
 };
 
 std::unique_ptr<SerialPort> make_qt_serial_port() {

@@ -146,6 +146,27 @@ private slots:
         port->close(); // closing what is already gone is fine
     }
 
+    // What had reached the port before the device went is still read, then
+    // reads fail. (The hang-up itself drops what the driver still held.)
+    void lastBytesBeforeVanishingAreKept_data() {
+        QTest::addColumn<bool>("event_loop_runs");
+        QTest::newRow("failure seen by the event loop") << true;
+        QTest::newRow("failure seen by the next count") << false;
+    }
+    void lastBytesBeforeVanishingAreKept() {
+        QFETCH(bool, event_loop_runs);
+        QVERIFY(device->write("last words"));
+        QVERIFY(wait_for_bytes(*port, 10));
+        device->close_master();
+        if (event_loop_runs)
+            QTest::qWait(100);
+        QCOMPARE(port->bytes_waiting(), qint64(10));
+        QCOMPARE(port->read(4), QByteArray("last"));
+        QCOMPARE(port->read(6), QByteArray(" words"));
+        QCOMPARE(port->bytes_waiting(), std::nullopt);
+        QCOMPARE(port->error(), qt_error_string(EIO));
+    }
+
     // Unplugged between two reads, the device is first noticed by a send.
     void vanishedDeviceFailsASend() {
         device->close_master();
