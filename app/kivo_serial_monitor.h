@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/seams.h"
+#include "serial/receive_decoder.h"
 #include "serial/serial_port.h"
 
 #include <QFile>
@@ -121,6 +122,19 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
     // ---- serial subsystem internals ----
+    // Forgets what the ASCII receive path carries from one read to the next
+    // (a cut-off character, a CR awaiting its LF): a new connection or a mode
+    // change starts a new stream. Called at connect and at every mode change.
+    void _reset_receive_decoder();
+    // Writes bytes to the open port and waits until they have left it; the
+    // count written, or empty with error set.
+    std::optional<qint64> _write_and_flush(const QByteArray& bytes, QString& error);
+    // Empties the command input and gives it the keyboard focus.
+    void _clear_command_input();
+    // Reports a failed read and disconnects.
+    void _read_failed(const QString& error);
+
+    AsciiReceiveDecoder _ascii_decoder;
 
     // ---- capture subsystem internals ----
     // Copy button: the monitor's whole plain text to the clipboard.

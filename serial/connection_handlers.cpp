@@ -1,17 +1,97 @@
 #include "app/kivo_serial_monitor.h"
 
-// Placeholder bodies until the handlers of this file are written.
+#include "serial/line_settings.h"
+#include "widgets/combo3d.h"
+#include "widgets/slide_switch.h"
+
+#include <QTimer>
 
 namespace kivo {
 
-std::unique_ptr<SerialPort> KivoSerialMonitor::_open_serial(const QString&, qint32, QString&) {
-    return {};
+namespace {
+
+constexpr qint32 DEFAULT_BAUD = 115200;
+constexpr int SETTLE_MS = 300;
+constexpr int READ_PERIOD_MS = 80;
+
+std::optional<qint32> decimal_baud(const QString& text) {
+    bool ok = false;
+    const qint32 baud = text.toInt(&ok, 10);
+    return ok ? std::optional(baud) : std::nullopt;
 }
 
-void KivoSerialMonitor::_toggle_connect() {}
+} // namespace
 
-void KivoSerialMonitor::_on_baud_changed(const QString&) {}
+std::unique_ptr<SerialPort> KivoSerialMonitor::_open_serial(const QString& port, qint32 baud,
+                                                            QString& error) {
+    std::unique_ptr<SerialPort> ser = _seams.port_factory ? _seams.port_factory() : nullptr;
+    if (!ser || !ser->open(port, baud)) {
+        error = QStringLiteral("Failed to open serial port: %1").arg(ser ? ser->error() : QString());
+        return nullptr;
+    }
+    // Best effort: a port without modem lines refuses these, and that is fine.
+    if (ser->set_dtr(false))
+        ser->set_rts(false);
+    ser->discard_input();
+    // Many boards reset when the port opens; give them time before talking.
+    if (_seams.settle_pause)
+        _seams.settle_pause(SETTLE_MS);
+    return ser;
+}
 
-void KivoSerialMonitor::_apply_format_now() {}
+void KivoSerialMonitor::_toggle_connect() {
+    if (_ser) {
+        read_timer->stop();
+        _ser->close();
+        _ser.reset();
+        _apply_port_closed_ui();
+        _log_local(QStringLiteral("[Disconnected]"));
+        return;
+    }
+
+    const QString port = com_cb->currentText();
+    const qint32 baud = decimal_baud(baud_cb->currentText()).value_or(DEFAULT_BAUD);
+    QString error;
+    std::unique_ptr<SerialPort> opened = _open_serial(port, baud, error);
+    if (!opened) {
+        _msg(QStringLiteral("Connection Failed"), QStringLiteral("Failed to open %1: %2").arg(port, error),
+             QStringLiteral("warn"));
+        _ser.reset();
+        _apply_port_closed_ui();
+        return;
+    }
+    _ser = std::move(opened);
+    _reset_receive_decoder();
+    _apply_port_open_ui();
+    read_timer->start(READ_PERIOD_MS);
+    _log_local(QStringLiteral("[Connected] %1 @ %2bps").arg(port, QString::number(baud)));
+    _apply_format_now();
+}
+
+void KivoSerialMonitor::_on_baud_changed(const QString& val) {
+    const std::optional<qint32> baud = decimal_baud(val);
+    if (!baud || !_ser)
+        return;
+    if (_ser->set_baud_rate(*baud))
+        _log_local(QStringLiteral("[Baud Changed] %1bps applied").arg(*baud));
+    else
+        _log_local(QStringLiteral("[Baud Change Failed] %1").arg(_ser->error()));
+}
+
+void KivoSerialMonitor::_apply_format_now() {
+    if (!_ser)
+        return;
+    const bool hex = mode_switch->is_hex();
+    const LineFormat format =
+        hex ? hex_line_format(bits_cb->currentText(), parity_cb->currentText(), stop_cb->currentText())
+            : ascii_line_format();
+    // In this order; the first refusal ends it and what was set before stays.
+    if (_ser->set_data_bits(format.data_bits) && _ser->set_parity(format.parity) &&
+        _ser->set_stop_bits(format.stop_bits))
+        return;
+    _log_local((hex ? QStringLiteral("[HEX Format Apply Failed] %1")
+                    : QStringLiteral("[ASCII Format Restore Failed] %1"))
+                   .arg(_ser->error()));
+}
 
 } // namespace kivo

@@ -1,11 +1,58 @@
 #include "app/kivo_serial_monitor.h"
 
-// Placeholder bodies until the handlers of this file are written.
+#include "serial/hex_grouping.h"
+#include "widgets/slide_switch.h"
+
+#include <exception>
 
 namespace kivo {
 
-void KivoSerialMonitor::_read_serial() {}
+void KivoSerialMonitor::_reset_receive_decoder() {
+    _ascii_decoder.reset();
+}
 
-void KivoSerialMonitor::_flush_hex_buffer() {}
+void KivoSerialMonitor::_read_failed(const QString& error) {
+    _log_local(QStringLiteral("[Error] Read failed: %1").arg(error));
+    if (_ser) // _toggle_connect would connect otherwise
+        _toggle_connect();
+}
+
+void KivoSerialMonitor::_read_serial() {
+    if (!_ser || _logging_stopped)
+        return;
+    try {
+        // Only what is already waiting: the tick never waits for the device.
+        const std::optional<qint64> waiting = _ser->bytes_waiting();
+        if (!waiting)
+            return _read_failed(_ser->error());
+        if (*waiting <= 0)
+            return;
+        const std::optional<QByteArray> chunk = _ser->read(*waiting);
+        if (!chunk)
+            return _read_failed(_ser->error());
+        if (chunk->isEmpty())
+            return;
+
+        if (mode_switch->is_hex()) {
+            const double now = _seams.monotonic_clock();
+            const QString finished = hold_hex_chunk(_hex_buffer, _last_hex_time, *chunk, now, _hex_timeout);
+            if (!finished.isEmpty())
+                _append_monitor(finished, true);
+        } else {
+            _append_monitor(_ascii_decoder.decode(*chunk), true);
+        }
+    } catch (const std::exception& e) {
+        _read_failed(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void KivoSerialMonitor::_flush_hex_buffer() {
+    if (!mode_switch->is_hex() || _logging_stopped)
+        return;
+    const QString line =
+        take_idle_held_line(_hex_buffer, _last_hex_time, _seams.monotonic_clock(), _hex_timeout);
+    if (!line.isEmpty())
+        _append_monitor(line, true);
+}
 
 } // namespace kivo

@@ -1,9 +1,92 @@
 #include "app/kivo_serial_monitor.h"
 
-// Placeholder bodies until the handlers of this file are written.
+#include "serial/hex_text.h"
+#include "serial/line_settings.h"
+#include "widgets/combo3d.h"
+#include "widgets/slide_switch.h"
+
+#include <QLineEdit>
+#include <QSpinBox>
 
 namespace kivo {
 
-void KivoSerialMonitor::_send_command() {}
+// _msg runs the event loop, and a read failure meanwhile closes and destroys
+// the port; so the port is only ever reached through _ser, right when used,
+// and nothing touches it after a message box.
+
+std::optional<qint64> KivoSerialMonitor::_write_and_flush(const QByteArray& bytes, QString& error) {
+    const std::optional<qint64> written = _ser->write(bytes);
+    if (!written || !_ser->flush()) {
+        error = _ser->error();
+        return std::nullopt;
+    }
+    return written;
+}
+
+void KivoSerialMonitor::_clear_command_input() {
+    cmd_in->clear();
+    cmd_in->setFocus();
+}
+
+void KivoSerialMonitor::_send_command() {
+    if (!_ser) {
+        _msg(QStringLiteral("Send"), QStringLiteral("Not connected."), QStringLiteral("info"));
+        return;
+    }
+    const QString text = cmd_in->text().trimmed();
+    const bool hex = mode_switch->is_hex();
+    QString error;
+
+    if (text.isEmpty() && !hex) {
+        // An empty line still sends its line ending; waiting input is kept.
+        const QByteArray ending = line_ending_bytes(line_cb->currentText());
+        if (!ending.isEmpty()) {
+            if (_write_and_flush(ending, error))
+                _log_local(QStringLiteral(">> Empty input sent: line ending(%1B)").arg(ending.size()));
+            else
+                _msg(QStringLiteral("Send Failed"), QStringLiteral("Error during send: %1").arg(error),
+                     QStringLiteral("warn"));
+        }
+        _clear_command_input();
+        return;
+    }
+
+    if (hex) {
+        const double now = _seams.monotonic_clock();
+        // Checked before parsing: within the interval any input gets only the wait line.
+        if (const std::optional<double> remain = hex_send_remaining(now, _last_send_ts, intv->value())) {
+            _log_local(hex_send_wait_line(*remain));
+            return;
+        }
+        const HexParseResult parsed = parse_hex_loose(text);
+        if (!parsed.ok()) {
+            _msg(QStringLiteral("HEX Parse Failed"), parsed.error, QStringLiteral("warn"));
+            return;
+        }
+        if (parsed.bytes.isEmpty()) {
+            _msg(QStringLiteral("HEX Send"), QStringLiteral("No data to send."), QStringLiteral("info"));
+            return;
+        }
+        _ser->discard_input();
+        if (const std::optional<qint64> written = _write_and_flush(parsed.bytes, error)) {
+            _log_local(QStringLiteral(">> HEX sent(%1B): %2").arg(*written).arg(bytes_to_hex(parsed.bytes)));
+            _last_send_ts = now;
+        } else {
+            _msg(QStringLiteral("Send Failed"), QStringLiteral("Error during send: %1").arg(error),
+                 QStringLiteral("warn"));
+        }
+        _clear_command_input();
+        return;
+    }
+
+    const QByteArray payload = text.toUtf8() + line_ending_bytes(line_cb->currentText());
+    _ser->discard_input();
+    if (const std::optional<qint64> written = _write_and_flush(payload, error))
+        _log_local(QStringLiteral(">> Sent(%1B): %2").arg(*written).arg(text));
+    else
+        _msg(QStringLiteral("Send Failed"), QStringLiteral("Error during send: %1").arg(error),
+             QStringLiteral("warn"));
+    _clear_command_input();
+}
 
 } // namespace kivo

@@ -1,0 +1,289 @@
+#include "serial/qt_serial_port.h"
+
+#include <QDeadlineTimer>
+#include <QSerialPort>
+
+#include <cerrno>
+
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+#endif
+
+namespace kivo {
+
+namespace {
+
+constexpr int WRITE_TIMEOUT_MS = 200;
+// Bound on how much one bytes_waiting() call pulls from the driver (32 KB per
+// round), so a device that never stops talking cannot hold the GUI thread.
+constexpr int MAX_PULL_ROUNDS = 64;
+
+QString system_error_text(int code) {
+    return qt_error_string(code);
+}
+
+QSerialPort::DataBits to_qt_data_bits(int bits) {
+    switch (bits) {
+    case 5:
+        return QSerialPort::Data5;
+    case 6:
+        return QSerialPort::Data6;
+    case 7:
+        return QSerialPort::Data7;
+    default:
+        return QSerialPort::Data8;
+    }
+}
+
+QSerialPort::Parity to_qt_parity(Parity parity) {
+    switch (parity) {
+    case Parity::Even:
+        return QSerialPort::EvenParity;
+    case Parity::Odd:
+        return QSerialPort::OddParity;
+    case Parity::None:
+        break;
+    }
+    return QSerialPort::NoParity;
+}
+
+QSerialPort::StopBits to_qt_stop_bits(StopBits stop_bits) {
+    switch (stop_bits) {
+    case StopBits::OneAndHalf:
+        return QSerialPort::OneAndHalfStop;
+    case StopBits::Two:
+        return QSerialPort::TwoStop;
+    case StopBits::One:
+        break;
+    }
+    return QSerialPort::OneStop;
+}
+
+} // namespace
+
+// The production port: Qt SerialPort, polled from the GUI thread.
+//
+// Qt fills its read buffer from the event loop, and once the device is gone it
+// reports the read failure over and over, as fast as the loop spins, with an
+// error text left over from some earlier call. This class therefore shuts the
+// port on the first such report, keeps a text that names the real cause, gives
+// out what was received before, and then fails every operation with that text.
+class QtSerialPort final : public SerialPort {
+public:
+    QtSerialPort() {
+        QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
+                         [this](QSerialPort::SerialPortError error) { on_error(error); });
+    }
+
+    bool open(const QString& name, qint32 baud) override {
+        port_.setPortName(name);
+        if (!port_.setBaudRate(baud) || !port_.setFlowControl(QSerialPort::NoFlowControl))
+            return fail();
+        if (!port_.open(QIODevice::ReadWrite))
+            return fail();
+        lost_error_.clear();
+        last_words_.clear();
+        return true;
+    }
+
+    bool set_dtr(bool asserted) override {
+        return usable() && (port_.setDataTerminalReady(asserted) || fail());
+    }
+
+    bool set_rts(bool asserted) override { return usable() && (port_.setRequestToSend(asserted) || fail()); }
+
+    bool discard_input() override {
+        last_words_.clear();
+        return usable() && (port_.clear(QSerialPort::Input) || fail());
+    }
+
+    std::optional<qint64> bytes_waiting() override {
+        if (usable())
+            pull_from_driver();
+        if (!last_words_.isEmpty())
+            return last_words_.size();
+        if (!usable())
+            return std::nullopt;
+        return port_.bytesAvailable();
+    }
+
+    std::optional<QByteArray> read(qint64 max_bytes) override {
+        if (usable() && port_.bytesAvailable() < max_bytes)
+            pull_from_driver();
+        if (!last_words_.isEmpty()) {
+            const QByteArray chunk = last_words_.left(max_bytes);
+            last_words_.remove(0, chunk.size());
+            return chunk;
+        }
+        if (!usable())
+            return std::nullopt;
+        return port_.read(max_bytes);
+    }
+
+    std::optional<qint64> write(const QByteArray& bytes) override {
+        if (!usable())
+            return std::nullopt;
+        if (bytes.isEmpty())
+            return 0;
+        if (port_.write(bytes) != bytes.size()) {
+            fail();
+            return std::nullopt;
+        }
+        // Qt only queues the bytes; they reach the driver while we wait here.
+        const QDeadlineTimer deadline(WRITE_TIMEOUT_MS);
+        while (port_.bytesToWrite() > 0) {
+            if (!usable())
+                return std::nullopt;
+            if (deadline.hasExpired() || !port_.waitForBytesWritten(int(deadline.remainingTime()))) {
+                if (!usable())
+                    return std::nullopt;
+                if (port_.bytesToWrite() == 0)
+                    break;
+                const bool timed_out = deadline.hasExpired() || port_.error() == QSerialPort::TimeoutError ||
+                                       port_.error() == QSerialPort::NoError;
+                error_ = timed_out ? QSerialPort::tr("Operation timed out") : port_.errorString();
+                port_.clearError();
+                // A failed send must not trickle out later behind the user's back.
+                port_.clear(QSerialPort::Output);
+                port_.clearError();
+                return std::nullopt;
+            }
+        }
+        return bytes.size();
+    }
+
+    bool flush() override {
+        if (!usable())
+            return false;
+#ifdef Q_OS_WIN
+        if (!FlushFileBuffers(reinterpret_cast<HANDLE>(port_.handle()))) {
+            error_ = system_error_text(int(GetLastError()));
+            return false;
+        }
+#else
+        int result;
+        do {
+            result = ::tcdrain(int(port_.handle()));
+        } while (result != 0 && errno == EINTR);
+        if (result != 0) {
+            error_ = system_error_text(errno);
+            return false;
+        }
+#endif
+        return true;
+    }
+
+    void close() override {
+        if (port_.isOpen())
+            port_.close();
+        port_.clearError();
+    }
+
+    bool set_baud_rate(qint32 baud) override {
+        return usable() && (port_.setBaudRate(baud) || fail());
+    }
+
+    bool set_data_bits(int bits) override {
+        return usable() && (port_.setDataBits(to_qt_data_bits(bits)) || fail());
+    }
+
+    bool set_parity(Parity parity) override {
+        return usable() && (port_.setParity(to_qt_parity(parity)) || fail());
+    }
+
+    bool set_stop_bits(StopBits stop_bits) override {
+        return usable() && (port_.setStopBits(to_qt_stop_bits(stop_bits)) || fail());
+    }
+
+    QString error() const override {
+        return error_;
+    }
+
+private:
+    // Records the library's text for the failed call and clears the port's error
+    // state, so a tolerated failure is not mistaken later for a read failure.
+    bool fail() {
+        error_ = port_.errorString();
+        port_.clearError();
+        return false;
+    }
+
+    // Whether the port can be used; if not, error() says why.
+    bool usable() {
+        if (!lost_error_.isEmpty()) {
+            error_ = lost_error_;
+            return false;
+        }
+        if (!port_.isOpen()) {
+            error_ = QSerialPort::tr("Device is not open");
+            return false;
+        }
+        return true;
+    }
+
+    // Moves what the driver already holds into Qt's buffer without waiting, so
+    // the count reported is what is really there and a vanished device shows
+    // up at this call rather than at some later turn of the event loop.
+    void pull_from_driver() {
+#ifdef Q_OS_WIN
+        if (!port_.waitForReadyRead(0) && lost_error_.isEmpty())
+            port_.clearError();
+#else
+        for (int round = 0; round < MAX_PULL_ROUNDS && lost_error_.isEmpty(); ++round) {
+            pollfd descriptor{int(port_.handle()), POLLIN, 0};
+            if (::poll(&descriptor, 1, 0) <= 0 || descriptor.revents == 0)
+                break;
+            if (!port_.waitForReadyRead(0)) {
+                if (lost_error_.isEmpty())
+                    port_.clearError();
+                break;
+            }
+        }
+#endif
+    }
+
+    void on_error(QSerialPort::SerialPortError error) {
+        if ((error != QSerialPort::ReadError && error != QSerialPort::ResourceError) || !port_.isOpen() ||
+            !lost_error_.isEmpty())
+            return;
+        lost_error_ = vanished_device_text();
+        // Closing empties Qt's buffer; what the device sent before it went is kept.
+        last_words_ = port_.readAll();
+        port_.close();
+        port_.clearError();
+    }
+
+    // Qt's text for a failed read is whatever errno held before, often from an
+    // unrelated call, and a hung-up tty reads as end of file with no error at
+    // all. A zero-length write asks the driver for the real state.
+    QString vanished_device_text() {
+#ifdef Q_OS_WIN
+        return port_.errorString();
+#else
+        if (::write(int(port_.handle()), "", 0) < 0)
+            return system_error_text(errno);
+        return system_error_text(EIO);
+#endif
+    }
+
+    QSerialPort port_;
+    QString error_;
+    // Set once the device has gone away; the port is closed by then.
+    QString lost_error_;
+    // Bytes received before the device went away and not read yet: they are
+    // still given out before reads fail.
+    QByteArray last_words_;
+};
+
+std::unique_ptr<SerialPort> make_qt_serial_port() {
+    return std::make_unique<QtSerialPort>();
+}
+
+} // namespace kivo

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "serial/serial_port.h"
+
+#include <QByteArrayList>
+#include <QHash>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kivo::test {
+
+// What a FakePort was asked to do, and how it should answer. Shared with the
+// test so that it outlives the port, which the window may destroy at any time.
+struct FakePortRecord {
+    // Every call, in order, by operation name ("open", "set_dtr", …); the
+    // destructor adds "destroyed".
+    QStringList calls;
+    QString opened_name;
+    qint32 opened_baud = 0;
+    QList<bool> dtr;
+    QList<bool> rts;
+    QList<qint32> baud_rates;
+    QList<int> data_bits;
+    QList<Parity> parities;
+    QList<StopBits> stop_bits;
+    QByteArrayList writes;
+    bool open = false;
+    bool destroyed = false;
+
+    // Bytes the device has sent and the port has not given out yet.
+    QByteArray incoming;
+    // Operations told to fail, by operation name, with the error text to give.
+    QHash<QString, QString> failures;
+    // Called at the start of every operation, after it is recorded.
+    std::function<void(const QString& operation)> on_call;
+
+    void fail(const QString& operation, const QString& error_text) { failures.insert(operation, error_text); }
+    void succeed(const QString& operation) { failures.remove(operation); }
+    int count(const QString& operation) const { return int(calls.count(operation)); }
+};
+
+// A serial port that records what it is asked to do and can be told to fail
+// any operation: for the faults a pseudo-terminal cannot produce.
+class FakePort final : public SerialPort {
+public:
+    explicit FakePort(std::shared_ptr<FakePortRecord> record) : record_(std::move(record)) {}
+    ~FakePort() override;
+
+    bool open(const QString& name, qint32 baud) override;
+    bool set_dtr(bool asserted) override;
+    bool set_rts(bool asserted) override;
+    bool discard_input() override;
+    std::optional<qint64> bytes_waiting() override;
+    std::optional<QByteArray> read(qint64 max_bytes) override;
+    std::optional<qint64> write(const QByteArray& bytes) override;
+    bool flush() override;
+    void close() override;
+    bool set_baud_rate(qint32 baud) override;
+    bool set_data_bits(int bits) override;
+    bool set_parity(Parity parity) override;
+    bool set_stop_bits(StopBits stop_bits) override;
+    QString error() const override { return error_; }
+
+private:
+    // Records the call; false (with error() set) if it is told to fail.
+    bool enter(const QString& operation);
+
+    std::shared_ptr<FakePortRecord> record_;
+    QString error_;
+};
+
+// A port factory that makes FakePorts sharing one record.
+PortFactory fake_port_factory(const std::shared_ptr<FakePortRecord>& record);
+
+} // namespace kivo::test

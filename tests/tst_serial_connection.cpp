@@ -1,0 +1,268 @@
+// Connecting, disconnecting, baud rate and line format, and the port poll.
+#include "app/kivo_serial_monitor.h"
+#include "support/serial_rig.h"
+#include "widgets/combo3d.h"
+#include "widgets/slide_switch.h"
+#include "widgets/status_led.h"
+
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <stdexcept>
+
+using namespace kivo;
+using namespace kivo::test;
+
+Q_DECLARE_METATYPE(std::optional<QStringList>)
+
+class TstSerialConnection : public QObject {
+    Q_OBJECT
+
+    TemporaryAppDirs _dirs;
+
+    static void verify_closed_look(SerialRig& rig) {
+        QVERIFY(!rig->_ser);
+        QVERIFY(!rig->read_timer->isActive());
+        QCOMPARE(rig->conn_btn->text(), QStringLiteral("Connect"));
+        QCOMPARE(rig->conn_btn->objectName(), QStringLiteral("conn_off"));
+        QCOMPARE(rig->led->color(), QColor("#bbb"));
+    }
+
+private slots:
+    void connectsToAPtyAndDisconnects() {
+        SerialRig rig(SerialRig::Ports::Pty);
+        rig->baud_cb->setCurrentText(QStringLiteral("9600"));
+        const qsizetype before = rig.line_count();
+        QVERIFY(rig.connect_port());
+        QCOMPARE(*rig.settle_pauses, QList<int>{300});
+        QCOMPARE(rig->conn_btn->text(), QStringLiteral("Disconnect"));
+        QCOMPARE(rig->conn_btn->objectName(), QStringLiteral("conn_on"));
+        QCOMPARE(rig->led->color(), QColor("#00ff7f"));
+        QVERIFY(rig->read_timer->isActive());
+        QCOMPARE(rig->read_timer->interval(), 80);
+        // The pty refuses DTR and RTS; that is tolerated silently.
+        QCOMPARE(rig.lines().mid(before - 1),
+                 (QStringList{QStringLiteral("[Connected] %1 @ 9600bps").arg(rig.device->slave_path()), ""}));
+
+        rig->_toggle_connect();
+        verify_closed_look(rig);
+        QCOMPARE(rig.lines().at(rig.line_count() - 2), QStringLiteral("[Disconnected]"));
+    }
+
+    void connectSequenceOnTheWire() {
+        SerialRig rig(SerialRig::Ports::Fake);
+        rig->baud_cb->setCurrentText(QStringLiteral("57600"));
+        QVERIFY(rig.connect_port());
+        QCOMPARE(rig.fake->opened_name, QStringLiteral("COM7"));
+        QCOMPARE(rig.fake->opened_baud, 57600);
+        QCOMPARE(rig.fake->calls, (QStringList{"open", "set_dtr", "set_rts", "discard_input", "set_data_bits",
+                                               "set_parity", "set_stop_bits"}));
+        QCOMPARE(rig.fake->dtr, QList<bool>{false});
+        QCOMPARE(rig.fake->rts, QList<bool>{false});
+        QCOMPARE(rig.fake->data_bits, QList<int>{8});
+        QCOMPARE(rig.fake->parities, QList<Parity>{Parity::None});
+        QCOMPARE(rig.fake->stop_bits, QList<StopBits>{StopBits::One});
+    }
+
+    void refusedModemLinesAndDiscardDoNotStopTheConnect() {
+        SerialRig rig(SerialRig::Ports::Fake);
+        rig.fake->fail("set_dtr", "no modem lines");
+        rig.fake->fail("discard_input", "cannot discard");
+        QVERIFY(rig.connect_port());
+        QCOMPARE(rig.fake->count("set_rts"), 0); // one best-effort step: DTR failing ends it
+        QVERIFY(rig.lines().at(rig.line_count() - 2).startsWith("[Connected] COM7 @ 115200bps"));
+    }
+
+    void openFailureShowsTheLibraryText_data() {
+        QTest::addColumn<bool>("real_port");
+        QTest::newRow("fake port refuses") << false;
+        QTest::newRow("real port absent") << true;
+    }
+    void openFailureShowsTheLibraryText() {
+        QFETCH(bool, real_port);
+        SerialRig rig(real_port ? SerialRig::Ports::Pty : SerialRig::Ports::Fake);
+        QString port = QStringLiteral("COM7");
+        QString reason = QStringLiteral("Access is denied.");
+        if (real_port) {
+            port = QStringLiteral("/dev/kivo-no-such-port");
+            reason = qt_error_string(ENOENT);
+            rig->com_cb->addItem(port);
+            rig->com_cb->setCurrentText(port);
+        } else {
+            rig.fake->fail("open", reason);
+        }
+        const QString before = rig->monitor->toPlainText();
+        const auto shown = run_closing_messages([&] { rig->_toggle_connect(); });
+        QCOMPARE(shown.size(), size_t(1));
+        QCOMPARE(shown[0].title, QStringLiteral("Connection Failed"));
+        QCOMPARE(shown[0].text,
+                 QStringLiteral("Failed to open %1: Failed to open serial port: %2").arg(port, reason));
+        QCOMPARE(shown[0].icon, QMessageBox::Warning);
+        verify_closed_look(rig);
+        QCOMPARE(rig->monitor->toPlainText(), before);
+        QVERIFY(rig.settle_pauses->isEmpty());
+    }
+
+    void baudChange() {
+        SerialRig rig(SerialRig::Ports::Fake);
+        const qsizetype before = rig.line_count();
+        rig->baud_cb->setCurrentText(QStringLiteral("9600")); // not connected: read at the next connect
+        QCOMPARE(rig.line_count(), before);
+        QVERIFY(rig.connect_port());
+        QCOMPARE(rig.fake->opened_baud, 9600);
+
+        rig->baud_cb->setCurrentText(QStringLiteral("230400"));
+        QCOMPARE(rig.fake->baud_rates, QList<qint32>{230400});
+        QCOMPARE(rig.lines().at(rig.line_count() - 2), QStringLiteral("[Baud Changed] 230400bps applied"));
+
+        rig.fake->fail("set_baud_rate", "Invalid argument");
+        rig->baud_cb->setCurrentText(QStringLiteral("460800"));
+        QCOMPARE(rig.lines().at(rig.line_count() - 2),
+                 QStringLiteral("[Baud Change Failed] Invalid argument"));
+        QVERIFY(rig->_ser);
+        QCOMPARE(rig->baud_cb->currentText(), QStringLiteral("460800"));
+
+        rig->_on_baud_changed(QStringLiteral("fast")); // not a number: ignored
+        QCOMPARE(rig.lines().at(rig.line_count() - 2),
+                 QStringLiteral("[Baud Change Failed] Invalid argument"));
+    }
+
+    // The HEX combos reach the port only at a mode change or a connect.
+    void lineFormatFollowsTheMode() {
+        SerialRig rig(SerialRig::Ports::Fake);
+        rig->mode_switch->set_hex(true);
+        rig->bits_cb->setCurrentText("7");
+        rig->parity_cb->setCurrentText("Even");
+        rig->stop_cb->setCurrentText("1.5");
+        QVERIFY(rig.connect_port());
+        QCOMPARE(rig.fake->data_bits, QList<int>{7});
+        QCOMPARE(rig.fake->parities, QList<Parity>{Parity::Even});
+        QCOMPARE(rig.fake->stop_bits, QList<StopBits>{StopBits::OneAndHalf});
+
+        rig->bits_cb->setCurrentText("5");
+        QCOMPARE(rig.fake->data_bits, QList<int>{7});
+
+        rig->mode_switch->set_hex(false);
+        QCOMPARE(rig.fake->data_bits, (QList<int>{7, 8}));
+        QCOMPARE(rig.fake->parities, (QList<Parity>{Parity::Even, Parity::None}));
+        QCOMPARE(rig.fake->stop_bits, (QList<StopBits>{StopBits::OneAndHalf, StopBits::One}));
+        rig->mode_switch->set_hex(true);
+        QCOMPARE(rig.fake->data_bits.last(), 5);
+    }
+
+    void refusedLineFormatIsLoggedAndKeepsWhatWasSet() {
+        SerialRig rig(SerialRig::Ports::Fake);
+        QVERIFY(rig.connect_port());
+        rig->stop_cb->setCurrentText("1.5");
+        rig.fake->fail("set_stop_bits", "The parameter is incorrect.");
+        rig->mode_switch->set_hex(true);
+        QCOMPARE(rig.lines().at(rig.line_count() - 2),
+                 QStringLiteral("[HEX Format Apply Failed] The parameter is incorrect."));
+        QCOMPARE(rig.fake->data_bits.size(), 2);
+
+        rig.fake->succeed("set_stop_bits");
+        rig.fake->fail("set_data_bits", "busy");
+        const int parities = int(rig.fake->parities.size());
+        rig->mode_switch->set_hex(false);
+        QCOMPARE(rig.lines().at(rig.line_count() - 2), QStringLiteral("[ASCII Format Restore Failed] busy"));
+        QCOMPARE(rig.fake->parities.size(), parities); // nothing after the refusal
+        QVERIFY(rig->_ser);
+    }
+
+    // A pty only does 8 data bits without parity: the driver's own refusal is shown.
+    void ptyRefusesSevenDataBits() {
+        SerialRig rig(SerialRig::Ports::Pty);
+        QVERIFY(rig.connect_port());
+        rig->bits_cb->setCurrentText("7");
+        rig->mode_switch->set_hex(true);
+        QCOMPARE(rig.lines().at(rig.line_count() - 2),
+                 QStringLiteral("[HEX Format Apply Failed] %1").arg(qt_error_string(EINVAL)));
+        QVERIFY(rig->_ser);
+    }
+
+    void pollRefillsTheCombo_data() {
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<std::optional<QStringList>>("answer");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("expected_choice");
+        const QStringList two{"/dev/ttyUSB0", "/dev/ttyUSB1"};
+        QTest::newRow("new port added where the library puts it, choice stays")
+            << two << "/dev/ttyUSB1"
+            << std::optional(QStringList{"/dev/ttyACM0", "/dev/ttyUSB0", "/dev/ttyUSB1"})
+            << QStringList{"/dev/ttyACM0", "/dev/ttyUSB0", "/dev/ttyUSB1"} << "/dev/ttyUSB1";
+        QTest::newRow("chosen port unplugged: first remaining")
+            << two << "/dev/ttyUSB1" << std::optional(QStringList{"/dev/ttyUSB0"})
+            << QStringList{"/dev/ttyUSB0"} << "/dev/ttyUSB0";
+        QTest::newRow("same names reordered: refilled, choice stays")
+            << two << "/dev/ttyUSB0" << std::optional(QStringList{"/dev/ttyUSB1", "/dev/ttyUSB0"})
+            << QStringList{"/dev/ttyUSB1", "/dev/ttyUSB0"} << "/dev/ttyUSB0";
+        QTest::newRow("failure: COM3 to COM11")
+            << two << "/dev/ttyUSB0" << std::optional<QStringList>()
+            << QStringList{"COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9", "COM10", "COM11"}
+            << "COM3";
+        QTest::newRow("no ports: empty combo")
+            << two << "/dev/ttyUSB0" << std::optional(QStringList()) << QStringList() << QString();
+    }
+    void pollRefillsTheCombo() {
+        QFETCH(QStringList, shown);
+        QFETCH(QString, chosen);
+        QFETCH(std::optional<QStringList>, answer);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, expected_choice);
+        SerialRig rig(SerialRig::Ports::Fake);
+        *rig.port_answer = shown;
+        rig->_poll_ports();
+        rig->com_cb->setCurrentText(chosen);
+        *rig.port_answer = answer;
+        int changes = 0;
+        connect(rig->com_cb, &QComboBox::currentTextChanged, this, [&changes] { ++changes; });
+        rig->_poll_ports();
+        QStringList items;
+        for (int i = 0; i < rig->com_cb->count(); ++i)
+            items.append(rig->com_cb->itemText(i));
+        QCOMPARE(items, expected);
+        QCOMPARE(rig->com_cb->currentText(), expected_choice);
+        QCOMPARE(rig->_last_ports, expected);
+        QCOMPARE(changes, 0); // signals blocked while refilling
+    }
+
+    void pollLeavesAnUnchangedListAlone() {
+        SerialRig rig(SerialRig::Ports::Fake);
+        *rig.port_answer = QStringList{"A", "B"};
+        rig->_poll_ports(); // the first poll refills even the list already shown
+        rig->com_cb->setCurrentIndex(1);
+        rig->com_cb->setItemText(0, "edited"); // a refill would undo this
+        rig->_poll_ports();
+        QCOMPARE(rig->com_cb->itemText(0), QStringLiteral("edited"));
+        QCOMPARE(rig->com_cb->currentText(), QStringLiteral("B"));
+    }
+
+    void pollSurvivesAThrowingLister() {
+        auto clocks = std::make_shared<ManualClocks>();
+        MonitorSeams seams = test_seams(clocks);
+        seams.port_lister = []() -> std::optional<QStringList> {
+            throw std::runtime_error("no enumeration");
+        };
+        KivoSerialMonitor window(seams);
+        QCOMPARE(window.com_cb->count(), 9);
+        QCOMPARE(window.com_cb->currentText(), QStringLiteral("COM3"));
+    }
+
+    // The poll never touches an open port, even when its device leaves the list.
+    void pollIgnoresTheOpenPort() {
+        SerialRig rig(SerialRig::Ports::Fake);
+        QVERIFY(rig.connect_port());
+        const qsizetype calls = rig.fake->calls.size();
+        *rig.port_answer = QStringList{"COM9"};
+        rig->_poll_ports();
+        QCOMPARE(rig->com_cb->currentText(), QStringLiteral("COM9"));
+        QVERIFY(rig->_ser);
+        QCOMPARE(rig.fake->calls.size(), calls);
+    }
+};
+
+QTEST_MAIN(TstSerialConnection)
+#include "tst_serial_connection.moc"

@@ -1,0 +1,163 @@
+// What the device sends, as it reaches the monitor: ASCII text, HEX held
+// lines, pause and resume, and a device that vanishes.
+#include "app/kivo_serial_monitor.h"
+#include "support/serial_rig.h"
+#include "widgets/slide_switch.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+using namespace kivo;
+using namespace kivo::test;
+
+class TstSerialReceive : public QObject {
+    Q_OBJECT
+
+    TemporaryAppDirs _dirs;
+    std::unique_ptr<SerialRig> _rig;
+    qsizetype _mark = 0;
+
+    SerialRig& rig() { return *_rig; }
+
+    // The device sends bytes and one read tick takes them.
+    void receive(const QByteArray& bytes) {
+        QVERIFY(rig().device->write(bytes));
+        QVERIFY(rig().wait_waiting(bytes.size()));
+        rig()->_read_serial();
+    }
+    void mark() { _mark = rig().line_count() - 1; }
+    // What the monitor gained since mark().
+    QString gained() const { return _rig->text_after(_mark); }
+
+private slots:
+    void init() {
+        _rig = std::make_unique<SerialRig>(SerialRig::Ports::Pty);
+        QVERIFY(rig().connect_port());
+        rig().take_over_timers();
+        mark();
+    }
+    void cleanup() { _rig.reset(); }
+
+    void asciiLine() {
+        receive("OK\r\n");
+        QCOMPARE(gained(), QStringLiteral("OK\n"));
+    }
+
+    // Where the port cuts the stream does not change the text.
+    void asciiCutsInsideACharacterAndALineBreak() {
+        receive("caf\xc3");
+        QCOMPARE(gained(), QStringLiteral("caf"));
+        receive("\xa9\r");
+        receive(QByteArray("\nnext\0\xff", 7));
+        QCOMPARE(gained(), QStringLiteral("café\nnext"));
+    }
+
+    void asciiCarriedStateStartsAfreshAtConnect() {
+        receive("x\xe2\x82");
+        rig()->_toggle_connect();
+        QVERIFY(rig().connect_port());
+        rig().take_over_timers();
+        mark();
+        receive("\xac!");
+        QCOMPARE(gained(), QStringLiteral("!"));
+    }
+
+    void hexChunksAtConsecutiveTicksFormOneLine() {
+        rig()->mode_switch->set_hex(true);
+        mark();
+        double& now = rig().clocks->monotonic;
+        receive("OK");
+        now += 0.08;
+        receive("\r\n");
+        now += 0.09;
+        rig()->_flush_hex_buffer(); // within the idle gap: still held
+        QCOMPARE(gained(), QString());
+        QCOMPARE(rig()->_hex_buffer, QStringLiteral("4F 4B 0D 0A"));
+        now += 0.02;
+        rig()->_flush_hex_buffer();
+        QCOMPARE(gained(), QStringLiteral("4F 4B 0D 0A\n"));
+        QVERIFY(rig()->_hex_buffer.isEmpty());
+    }
+
+    void hexPauseSplitsLines() {
+        rig()->mode_switch->set_hex(true);
+        mark();
+        double& now = rig().clocks->monotonic;
+        receive("\xaa\xbb");
+        now += 0.2;
+        receive("\xcc");
+        QCOMPARE(gained(), QStringLiteral("AA BB\n"));
+        now += 0.2;
+        rig()->_flush_hex_buffer();
+        QCOMPARE(gained(), QStringLiteral("AA BB\nCC\n"));
+    }
+
+    // A held line waits through ASCII mode and comes out when HEX returns.
+    void heldLineWaitsThroughAsciiMode() {
+        rig()->mode_switch->set_hex(true);
+        receive("\x01");
+        rig()->mode_switch->set_hex(false);
+        mark();
+        rig().clocks->monotonic += 1.0;
+        rig()->_flush_hex_buffer();
+        QCOMPARE(gained(), QString());
+        rig()->mode_switch->set_hex(true);
+        mark();
+        rig()->_flush_hex_buffer();
+        QCOMPARE(gained(), QStringLiteral("01\n"));
+    }
+
+    void pauseHoldsDataBackAndResumeTakesItAll_data() {
+        QTest::addColumn<bool>("hex");
+        QTest::newRow("ASCII") << false;
+        QTest::newRow("HEX") << true;
+    }
+    void pauseHoldsDataBackAndResumeTakesItAll() {
+        QFETCH(bool, hex);
+        rig()->mode_switch->set_hex(hex);
+        double& now = rig().clocks->monotonic;
+        if (hex)
+            receive("\x10");
+        rig()->_toggle_stop();
+        mark();
+        for (const char* piece : {"ab", "cd", "ef"}) {
+            QVERIFY(rig().device->write(piece));
+            now += 0.5;
+            rig()->_read_serial();
+            rig()->_flush_hex_buffer();
+        }
+        QCOMPARE(gained(), QString()); // held line included
+        QVERIFY(rig().wait_waiting(6));
+        rig()->_toggle_stop();
+        mark();
+        rig()->_read_serial();
+        QCOMPARE(gained(), hex ? QStringLiteral("10\n") : QStringLiteral("abcdef"));
+        if (hex)
+            QCOMPARE(rig()->_hex_buffer, QStringLiteral("61 62 63 64 65 66"));
+        QCOMPARE(rig()->_ser->bytes_waiting(), qint64(0));
+    }
+
+    // The device vanishes while the read timer runs: one failure, one
+    // disconnect, and a held line still comes out afterwards.
+    void vanishedDeviceDisconnects() {
+        rig()->mode_switch->set_hex(true);
+        receive("\x42");
+        mark();
+        rig()->read_timer->start(80);
+        rig().device->close_master();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig()->_ser, 2000);
+        QCOMPARE(rig().lines().mid(_mark),
+                 (QStringList{QStringLiteral("[Error] Read failed: %1").arg(qt_error_string(EIO)),
+                              QStringLiteral("[Disconnected]"), QString()}));
+        QCOMPARE(rig()->conn_btn->text(), QStringLiteral("Connect"));
+        QVERIFY(!rig()->read_timer->isActive());
+        rig().clocks->monotonic += 1.0;
+        rig()->_flush_hex_buffer();
+        QVERIFY(rig().lines().contains(QStringLiteral("42")));
+    }
+};
+
+QTEST_MAIN(TstSerialReceive)
+#include "tst_serial_receive.moc"

@@ -1,0 +1,289 @@
+// Sending: ASCII text with its line ending, HEX byte lists with pacing, and
+// every way a send can fail without ending the connection.
+#include "app/kivo_serial_monitor.h"
+#include "support/serial_rig.h"
+#include "widgets/combo3d.h"
+#include "widgets/slide_switch.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace {
+
+const QString NONE = QStringLiteral("None");
+const QString NL = QStringLiteral(R"(NL (\n))");
+const QString CR = QStringLiteral(R"(CR (\r))");
+const QString CRNL = QStringLiteral(R"(CR+NL (\r\n))");
+
+} // namespace
+
+class TstSerialSend : public QObject {
+    Q_OBJECT
+
+    TemporaryAppDirs _dirs;
+
+    static QString last_log(SerialRig& rig) { return rig.lines().at(rig.line_count() - 2); }
+
+    // Types text and presses Enter in the command field.
+    static std::vector<ShownMessage> send(SerialRig& rig, const QString& text) {
+        rig->cmd_in->setText(text);
+        rig->monitor->setFocus(); // so that giving the input the focus shows
+        return run_closing_messages([&] { QTest::keyClick(rig->cmd_in, Qt::Key_Return); });
+    }
+
+    static std::unique_ptr<SerialRig> connected(SerialRig::Ports ports, bool hex) {
+        auto rig = std::make_unique<SerialRig>(ports);
+        rig->window->show();
+        rig->window->mode_switch->set_hex(hex);
+        if (rig->connect_port())
+            rig->take_over_timers();
+        return rig;
+    }
+
+private slots:
+    void asciiTextArrivesWithItsLineEnding_data() {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("wire");
+        QTest::addColumn<QString>("log");
+        QTest::newRow("None") << NONE << "hello" << QByteArray("hello") << ">> Sent(5B): hello";
+        QTest::newRow("NL") << NL << "hello" << QByteArray("hello\n") << ">> Sent(6B): hello";
+        QTest::newRow("CR") << CR << "hello" << QByteArray("hello\r") << ">> Sent(6B): hello";
+        QTest::newRow("CR+NL, spaces around")
+            << CRNL << "  hello \t" << QByteArray("hello\r\n") << ">> Sent(7B): hello";
+        QTest::newRow("inner spaces stay, é is two bytes")
+            << NONE << QStringLiteral("a  é") << QByteArray("a  \xc3\xa9")
+            << QStringLiteral(">> Sent(5B): a  é");
+    }
+    void asciiTextArrivesWithItsLineEnding() {
+        QFETCH(QString, ending);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, wire);
+        QFETCH(QString, log);
+        auto rig = connected(SerialRig::Ports::Pty, false);
+        QVERIFY(rig->window->_ser);
+        rig->window->line_cb->setCurrentText(ending);
+        // Input waiting when the send starts is dropped.
+        QVERIFY(rig->device->write("stale"));
+        QVERIFY(rig->wait_waiting(5));
+        QVERIFY(send(*rig, typed).empty());
+        QCOMPARE(rig->device->read(1000, wire.size()), wire);
+        QCOMPARE(last_log(*rig), log);
+        QCOMPARE(rig->window->_ser->bytes_waiting(), qint64(0));
+        QVERIFY(rig->window->cmd_in->text().isEmpty());
+        QCOMPARE(rig->window->focusWidget(), rig->window->cmd_in);
+    }
+
+    void emptyAsciiInputSendsTheLineEndingAlone_data() {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QByteArray>("wire");
+        QTest::newRow("None: nothing at all") << NONE << QByteArray();
+        QTest::newRow("CR") << CR << QByteArray("\r");
+        QTest::newRow("CR+NL") << CRNL << QByteArray("\r\n");
+    }
+    void emptyAsciiInputSendsTheLineEndingAlone() {
+        QFETCH(QString, ending);
+        QFETCH(QByteArray, wire);
+        auto rig = connected(SerialRig::Ports::Pty, false);
+        rig->window->line_cb->setCurrentText(ending);
+        QVERIFY(rig->device->write("kept"));
+        QVERIFY(rig->wait_waiting(4));
+        const qsizetype lines = rig->line_count();
+        QVERIFY(send(*rig, "   ").empty());
+        QCOMPARE(rig->device->read(wire.isEmpty() ? 100 : 1000, wire.size()), wire);
+        if (wire.isEmpty())
+            QCOMPARE(rig->line_count(), lines);
+        else
+            QCOMPARE(last_log(*rig),
+                     QStringLiteral(">> Empty input sent: line ending(%1B)").arg(wire.size()));
+        QCOMPARE(rig->window->_ser->bytes_waiting(), qint64(4)); // not discarded
+        QVERIFY(rig->window->cmd_in->text().isEmpty());
+        QCOMPARE(rig->window->focusWidget(), rig->window->cmd_in);
+    }
+
+    void hexBytesArrive() {
+        auto rig = connected(SerialRig::Ports::Pty, true);
+        QVERIFY(send(*rig, "aa_bb,0d 0x0A").empty());
+        QCOMPARE(rig->device->read(1000, 4), QByteArray("\xaa\xbb\r\n"));
+        QCOMPARE(last_log(*rig), QStringLiteral(">> HEX sent(4B): AA BB 0D 0A"));
+        QCOMPARE(rig->window->_last_send_ts, rig->clocks->monotonic);
+        QVERIFY(rig->window->cmd_in->text().isEmpty());
+    }
+
+    // The interval runs from the start of the last successful HEX send.
+    void hexSendsArePaced() {
+        auto rig = connected(SerialRig::Ports::Pty, true);
+        rig->window->intv->setValue(5);
+        double& now = rig->clocks->monotonic;
+        QVERIFY(send(*rig, "01").empty());
+        QCOMPARE(rig->device->read(1000, 1), QByteArray("\x01"));
+
+        now += 2.0;
+        QVERIFY(send(*rig, "ZZ").empty()); // within the interval even bad input only waits
+        QCOMPARE(last_log(*rig), QStringLiteral("[HEX Send Wait] Available in 3.0s"));
+        QCOMPARE(rig->window->cmd_in->text(), QStringLiteral("ZZ"));
+
+        rig->window->intv->setValue(1); // read at every attempt
+        now += 0.5;
+        QVERIFY(send(*rig, "02").empty());
+        QCOMPARE(last_log(*rig), QStringLiteral(">> HEX sent(1B): 02"));
+        now += 0.6;
+        rig->window->intv->setValue(0); // cannot go below one second
+        QVERIFY(send(*rig, "03").empty());
+        QCOMPARE(last_log(*rig), QStringLiteral("[HEX Send Wait] Available in 0.4s"));
+        QCOMPARE(rig->device->read(200, 1), QByteArray("\x02"));
+    }
+
+    void hexInputThatIsNotSent_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("icon");
+        QTest::newRow("bad token") << "AA GG"
+                                   << "HEX Parse Failed"
+                                   << "HEX format error: GG" << int(QMessageBox::Warning);
+        QTest::newRow("only separators") << " ,_ "
+                                         << "HEX Send"
+                                         << "No data to send." << int(QMessageBox::Information);
+    }
+    void hexInputThatIsNotSent() {
+        QFETCH(QString, typed);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(int, icon);
+        auto rig = connected(SerialRig::Ports::Pty, true);
+        const auto shown = send(*rig, typed);
+        QCOMPARE(shown.size(), size_t(1));
+        QCOMPARE(shown[0].title, title);
+        QCOMPARE(shown[0].text, text);
+        QCOMPARE(int(shown[0].icon), icon);
+        QCOMPARE(rig->window->cmd_in->text(), typed); // left for correction
+        QCOMPARE(rig->window->_last_send_ts, 0.0);    // no interval started
+        QVERIFY(rig->device->read(100).isEmpty());
+        QVERIFY(rig->window->_ser);
+    }
+
+    void notConnected() {
+        SerialRig rig(SerialRig::Ports::Fake);
+        rig->show();
+        const auto shown = send(rig, "hello");
+        QCOMPARE(shown.size(), size_t(1));
+        QCOMPARE(shown[0].title, QStringLiteral("Send"));
+        QCOMPARE(shown[0].text, QStringLiteral("Not connected."));
+        QCOMPARE(shown[0].icon, QMessageBox::Information);
+        QCOMPARE(rig->cmd_in->text(), QStringLiteral("hello"));
+    }
+
+    // A failed send reports, clears the input and keeps the connection.
+    void failedSendKeepsTheConnection_data() {
+        QTest::addColumn<bool>("hex");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("ASCII write time-out") << false << "hello"
+                                              << "write";
+        QTest::newRow("ASCII flush") << false << "hello"
+                                     << "flush";
+        QTest::newRow("empty ASCII, line ending only") << false << ""
+                                                       << "write";
+        QTest::newRow("HEX write time-out") << true << "01 02"
+                                            << "write";
+        QTest::newRow("HEX flush") << true << "01 02"
+                                   << "flush";
+    }
+    void failedSendKeepsTheConnection() {
+        QFETCH(bool, hex);
+        QFETCH(QString, typed);
+        QFETCH(QString, failing);
+        auto rig = connected(SerialRig::Ports::Fake, hex);
+        rig->window->line_cb->setCurrentText(CRNL);
+        rig->fake->fail(failing, "Write timeout");
+        const qsizetype lines = rig->line_count();
+        const auto shown = send(*rig, typed);
+        QCOMPARE(shown.size(), size_t(1));
+        QCOMPARE(shown[0].title, QStringLiteral("Send Failed"));
+        QCOMPARE(shown[0].text, QStringLiteral("Error during send: Write timeout"));
+        QCOMPARE(shown[0].icon, QMessageBox::Warning);
+        QCOMPARE(rig->line_count(), lines); // no log line
+        QVERIFY(rig->window->cmd_in->text().isEmpty());
+        QVERIFY(rig->window->_ser);
+        QCOMPARE(rig->window->_last_send_ts, 0.0);
+
+        rig->fake->succeed(failing); // the next HEX send is not held back
+        rig->clocks->monotonic += 0.1;
+        QVERIFY(send(*rig, "7").empty());
+        QVERIFY(last_log(*rig).startsWith(hex ? ">> HEX sent(1B): 07" : ">> Sent(3B): 7"));
+    }
+
+    // The real thing: a device that stops reading makes the write give up.
+    void ptyWriteTimeOut() {
+        auto rig = connected(SerialRig::Ports::Pty, false);
+        QElapsedTimer timer;
+        timer.start();
+        const auto shown = send(*rig, QString(30000, u'x'));
+        QCOMPARE(shown.size(), size_t(1));
+        QCOMPARE(shown[0].text, QStringLiteral("Error during send: Operation timed out"));
+        QVERIFY(rig->window->_ser);
+        QVERIFY(rig->window->cmd_in->text().isEmpty());
+    }
+
+    // A message box runs the event loop; the read timer keeps firing and a
+    // failed read closes the port meanwhile. The send must not touch it after.
+    void portLostWhileTheSendFailureIsShown_data() {
+        QTest::addColumn<bool>("real_port");
+        QTest::newRow("fake port") << false;
+        QTest::newRow("pty: time-out, then the device vanishes") << true;
+    }
+    void portLostWhileTheSendFailureIsShown() {
+        QFETCH(bool, real_port);
+        auto rig = connected(real_port ? SerialRig::Ports::Pty : SerialRig::Ports::Fake, false);
+        rig->window->read_timer->start(80);
+        if (!real_port) {
+            rig->fake->fail("write", "Write timeout");
+            rig->fake->on_call = [record = rig->fake.get()](const QString& operation) {
+                if (operation == "write")
+                    record->fail("bytes_waiting", "device gone");
+            };
+        }
+        std::vector<QString> shown;
+        QElapsedTimer timer;
+        QTimer closer;
+        closer.setInterval(5);
+        connect(&closer, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            if (real_port && rig->device->is_open())
+                rig->device->close_master();
+            if (rig->window->_ser && timer.elapsed() < 3000)
+                return; // keep the box open until the read failure has disconnected
+            shown.push_back(box->text());
+            box->done(QMessageBox::Ok);
+        });
+        closer.start();
+        timer.start();
+        rig->window->cmd_in->setText(real_port ? QString(30000, u'x') : QStringLiteral("hello"));
+        QTest::keyClick(rig->window->cmd_in, Qt::Key_Return);
+        closer.stop();
+
+        QCOMPARE(shown.size(), size_t(1));
+        QVERIFY(!rig->window->_ser);
+        const QString reason = real_port ? qt_error_string(EIO) : QStringLiteral("device gone");
+        const QStringList lines = rig->lines();
+        QCOMPARE(lines.mid(lines.size() - 3),
+                 (QStringList{"[Error] Read failed: " + reason, "[Disconnected]", QString()}));
+        QVERIFY(rig->window->cmd_in->text().isEmpty());
+        if (!real_port)
+            QCOMPARE(rig->fake->calls.last(), QStringLiteral("destroyed"));
+    }
+};
+
+QTEST_MAIN(TstSerialSend)
+#include "tst_serial_send.moc"
