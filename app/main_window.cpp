@@ -214,6 +214,8 @@ void KivoSerialMonitor::_on_mode_changed(bool hex_on) {
     line_label->setVisible(!hex_on);
     cmd_in->setPlaceholderText(hex_on ? HEX_PLACEHOLDER : ASCII_PLACEHOLDER);
     _log_local(hex_on ? QStringLiteral("HEX mode enabled") : QStringLiteral("ASCII mode enabled"));
+    // Bytes of a character cut off before the change are not joined to later text.
+    _reset_receive_decoder();
     _apply_format_now();
 }
 

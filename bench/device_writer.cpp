@@ -68,7 +68,7 @@ qint64 run_device(int fd, Pattern pattern, double rate, double seconds) {
         }
         return sent;
     }
-    const qint64 piece = rate > 0 ? qBound<qint64>(64, qint64(rate / 200), 65536) : 65536;
+    const qint64 piece = rate > 0 ? qBound(qint64(64), qint64(rate / 200), qint64(65536)) : 65536;
     while (now_seconds() < end) {
         if (rate > 0)
             sleep_until(start + double(sent) / rate);

@@ -64,6 +64,15 @@ private slots:
         QCOMPARE(gained(), QStringLiteral("!"));
     }
 
+    void asciiCarriedStateStartsAfreshAtModeChange() {
+        receive("x\xe2\x82");
+        rig()->mode_switch->set_hex(true);
+        rig()->mode_switch->set_hex(false);
+        mark();
+        receive("\xac!");
+        QCOMPARE(gained(), QStringLiteral("!"));
+    }
+
     void hexChunksAtConsecutiveTicksFormOneLine() {
         rig()->mode_switch->set_hex(true);
         mark();
