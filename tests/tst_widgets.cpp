@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTest>
 #include <QTimer>
 
@@ -20,16 +22,14 @@ class WidgetsTest : public QObject {
     test::TemporaryAppDirs _dirs;
 
 private slots:
-    void missingPictureGivesTransparentSquare()
-    {
+    void missingPictureGivesTransparentSquare() {
         const QPixmap pm = load_pixmap(_dirs.root() + QStringLiteral("/no/such.png"), 32);
         QVERIFY(!pm.isNull());
         QCOMPARE(pm.size(), QSize(32, 32));
         QCOMPARE(pm.toImage().pixelColor(16, 16).alpha(), 0);
     }
 
-    void pictureIsScaledToFitKeepingItsProportions()
-    {
+    void pictureIsScaledToFitKeepingItsProportions() {
         QImage wide(200, 100, QImage::Format_ARGB32);
         wide.fill(Qt::red);
         const QString path = _dirs.root() + QStringLiteral("/wide.png");
@@ -44,18 +44,20 @@ private slots:
         QCOMPARE(load_pixmap(broken, 24).size(), QSize(24, 24));
     }
 
-    void comboKeepsTheDefaultOnlyWhenItIsAnItem_data()
-    {
+    void comboKeepsTheDefaultOnlyWhenItIsAnItem_data() {
         QTest::addColumn<QStringList>("items");
         QTest::addColumn<QString>("fallback");
         QTest::addColumn<QString>("current");
-        QTest::newRow("default among items") << QStringList{"a", "b", "c"} << "b" << "b";
-        QTest::newRow("default not an item") << QStringList{"a", "b"} << "z" << "a";
-        QTest::newRow("empty default") << QStringList{"a", "b"} << "" << "a";
-        QTest::newRow("no items") << QStringList{} << "a" << "";
+        QTest::newRow("default among items") << QStringList{"a", "b", "c"} << "b"
+                                             << "b";
+        QTest::newRow("default not an item") << QStringList{"a", "b"} << "z"
+                                             << "a";
+        QTest::newRow("empty default") << QStringList{"a", "b"} << ""
+                                       << "a";
+        QTest::newRow("no items") << QStringList{} << "a"
+                                  << "";
     }
-    void comboKeepsTheDefaultOnlyWhenItIsAnItem()
-    {
+    void comboKeepsTheDefaultOnlyWhenItIsAnItem() {
         QFETCH(QStringList, items);
         QFETCH(QString, fallback);
         QFETCH(QString, current);
@@ -66,8 +68,7 @@ private slots:
         QVERIFY(!combo.isEditable());
     }
 
-    void lampGlowsOnlyForTheExactGreens_data()
-    {
+    void lampGlowsOnlyForTheExactGreens_data() {
         QTest::addColumn<QString>("colour");
         QTest::addColumn<bool>("glow");
         QTest::newRow("spring green") << "#00ff7f" << true;
@@ -75,8 +76,7 @@ private slots:
         QTest::newRow("grey") << "#bbb" << false;
         QTest::newRow("upper case") << "#00FF7F" << false;
     }
-    void lampGlowsOnlyForTheExactGreens()
-    {
+    void lampGlowsOnlyForTheExactGreens() {
         QFETCH(QString, colour);
         QFETCH(bool, glow);
         StatusLED led;
@@ -86,14 +86,12 @@ private slots:
         QCOMPARE(led.size(), QSize(14, 14));
     }
 
-    void lampBuiltGreenHasNoHaloUntilSet()
-    {
+    void lampBuiltGreenHasNoHaloUntilSet() {
         StatusLED led(QStringLiteral("#00ff7f"));
         QVERIFY(!led.glow());
     }
 
-    void switchCallsBackOnlyOnRealChanges()
-    {
+    void switchCallsBackOnlyOnRealChanges() {
         QList<bool> calls;
         SlideSwitch sw([&calls](bool hex) { calls << hex; });
         QCOMPARE(sw.size(), QSize(130, 36));
@@ -115,15 +113,13 @@ private slots:
         QVERIFY(calls.isEmpty());
     }
 
-    void switchWithoutCallbackStillToggles()
-    {
+    void switchWithoutCallbackStillToggles() {
         SlideSwitch sw(nullptr);
         QTest::mousePress(&sw, Qt::LeftButton);
         QVERIFY(sw.is_hex());
     }
 
-    void titlePhaseWrapsAndStopsRotate()
-    {
+    void titlePhaseWrapsAndStopsRotate() {
         AnimatedTitle title;
         QCOMPARE(title.sizeHint(), QSize(600, 70));
         QCOMPARE(title.minimumHeight(), 70);
@@ -148,20 +144,70 @@ private slots:
         QVERIFY(qFuzzyCompare(version[1].position + 1.0, 1.2));
     }
 
-    void packagedBundleKeepsResourcesApart_data()
-    {
+    // The banner draws its pieces where the layout rules put them: compared
+    // with a direct rendering of the logo and the two gradient-filled text outlines.
+    void bannerMatchesADirectRendering() {
+        AnimatedTitle title;
+        title.timer->stop();
+        title.resize(1280, 70);
+        title._phase = 0.5;
+        const QImage shown = title.grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+        QImage expected(shown.size(), QImage::Format_RGB32);
+        expected.setDevicePixelRatio(shown.devicePixelRatio());
+        expected.fill(title.palette().color(QPalette::Window));
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.drawPixmap(20, 18, title.pm);
+        auto fill_text = [&](const QRectF& rect, const QFont& font, const QString& text, auto stops) {
+            const QFontMetrics metrics(font);
+            QPainterPath path;
+            path.addText(QPointF(rect.left() + (rect.width() - metrics.horizontalAdvance(text)) / 2.0,
+                                 rect.top() + rect.height() / 2.0 + metrics.ascent() / 2.0 - 4),
+                         font, text);
+            QLinearGradient gradient(rect.topLeft(), rect.bottomRight());
+            for (const auto& stop : stops)
+                gradient.setColorAt(stop.position, QColor(stop.colour));
+            painter.fillPath(path, gradient);
+        };
+        QFont title_font;
+        title_font.setFamilies({"Pretendard", "Segoe UI"});
+        title_font.setPointSize(24);
+        title_font.setWeight(QFont::ExtraBold);
+        fill_text(QRectF(66, 0, 1280 - 32 - 200, 70), title_font, "Kivo-SerialMonitor",
+                  title_gradient_stops(0.5));
+        QFont version_font;
+        version_font.setFamilies({"Pretendard"});
+        version_font.setPointSize(15);
+        version_font.setWeight(QFont::Bold);
+        fill_text(QRectF(1279 - 140, 0, 130, 70), version_font, "Ver 1.1", version_gradient_stops(0.5));
+        painter.end();
+
+        int worst = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        QVERIFY2(worst <= 3, qPrintable(QString::number(worst)));
+    }
+
+    void packagedBundleKeepsResourcesApart_data() {
         QTest::addColumn<QString>("exeDir");
         QTest::addColumn<bool>("makeResources");
         QTest::addColumn<QString>("appDir");
         QTest::addColumn<QString>("realDir");
-        QTest::newRow("plain build") << "/opt/kivo/bin" << false << "/opt/kivo/bin" << "";
+        QTest::newRow("plain build") << "/opt/kivo/bin" << false << "/opt/kivo/bin"
+                                     << "";
         QTest::newRow("bundle") << "Kivo.app/Contents/MacOS" << true << "Kivo.app/Contents/Resources"
                                 << "Kivo.app/Contents/MacOS";
-        QTest::newRow("bundle without resources") << "Kivo.app/Contents/MacOS" << false
-                                                  << "Kivo.app/Contents/MacOS" << "";
+        QTest::newRow("bundle without resources")
+            << "Kivo.app/Contents/MacOS" << false << "Kivo.app/Contents/MacOS"
+            << "";
     }
-    void packagedBundleKeepsResourcesApart()
-    {
+    void packagedBundleKeepsResourcesApart() {
         QFETCH(QString, exeDir);
         QFETCH(bool, makeResources);
         QFETCH(QString, appDir);

@@ -27,16 +27,53 @@ QFont banner_font(const QStringList& families, int points, QFont::Weight weight)
     return font;
 }
 
-// Draws text centred across rect, baseline at the rect's centre + ascent / 2 - 4,
-// as a path filled with the gradient and no outline.
-void draw_gradient_text(QPainter& painter, const QRectF& rect, const QFont& font, const QString& text,
-                        const QLinearGradient& gradient) {
+// The outline of text centred across rect, baseline at the rect's centre + ascent / 2 - 4.
+QPainterPath centred_text_path(const QRectF& rect, const QFont& font, const QString& text) {
     const QFontMetrics metrics(font);
     const double x = rect.left() + (rect.width() - metrics.horizontalAdvance(text)) / 2.0;
     const double y = rect.top() + rect.height() / 2.0 + metrics.ascent() / 2.0 - 4;
     QPainterPath path;
     path.addText(QPointF(x, y), font, text);
-    painter.fillPath(path, gradient);
+    return path;
+}
+
+// The text's coverage, drawn once: opaque where the glyphs are, antialiased at their edges.
+TextMask make_text_mask(const QPainterPath& path, qreal device_pixel_ratio) {
+    const QRect bounds = path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    TextMask mask;
+    mask.origin = bounds.topLeft();
+    mask.image = QImage(bounds.size() * device_pixel_ratio, QImage::Format_ARGB32_Premultiplied);
+    mask.image.setDevicePixelRatio(device_pixel_ratio);
+    mask.image.fill(Qt::transparent);
+    QPainter painter(&mask.image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-mask.origin);
+    painter.fillPath(path, Qt::white);
+    return mask;
+}
+
+// Paints the gradient through the text's coverage.
+void draw_through_mask(QPainter& painter, const TextMask& mask, const QLinearGradient& gradient) {
+    QImage frame(mask.image.size(), QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(mask.image.devicePixelRatio());
+    {
+        QPainter fill(&frame);
+        fill.setCompositionMode(QPainter::CompositionMode_Source);
+        fill.translate(-mask.origin);
+        fill.fillRect(QRect(mask.origin, mask.image.deviceIndependentSize().toSize()), gradient);
+        fill.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        fill.resetTransform();
+        fill.drawImage(0, 0, mask.image);
+    }
+    painter.drawImage(mask.origin, frame);
+}
+
+QRectF title_rect_for(const QRect& r, const QPixmap& pm) {
+    return QRectF(20 + pm.width() + 14, r.top(), r.width() - pm.width() - 200, r.height());
+}
+
+QRectF version_rect_for(const QRect& r) {
+    return QRectF(r.right() - 140, r.top(), 130, r.height());
 }
 
 } // namespace
@@ -74,21 +111,36 @@ void AnimatedTitle::paintEvent(QPaintEvent*) {
     if (!pm.isNull())
         painter.drawPixmap(20, int(r.center().y() - pm.height() / 2.0), pm);
 
-    const QRectF title_rect(20 + pm.width() + 14, r.top(), r.width() - pm.width() - 200, r.height());
+    // Only the gradients move between frames. The glyphs are shaped and
+    // rasterised again only when the banner's size changes: doing that at
+    // every frame costs more than the rest of the idle window together.
+    if (_masks_size != r.size() || _masks_ratio != devicePixelRatioF()) {
+        _title_mask = make_text_mask(
+            centred_text_path(
+                title_rect_for(r, pm),
+                banner_font({QStringLiteral("Pretendard"), QStringLiteral("Segoe UI")}, 24, QFont::ExtraBold),
+                text),
+            devicePixelRatioF());
+        _version_mask =
+            make_text_mask(centred_text_path(version_rect_for(r),
+                                             banner_font({QStringLiteral("Pretendard")}, 15, QFont::Bold),
+                                             QStringLiteral("Ver ") + APP_VERSION),
+                           devicePixelRatioF());
+        _masks_size = r.size();
+        _masks_ratio = devicePixelRatioF();
+    }
+
+    const QRectF title_rect = title_rect_for(r, pm);
     QLinearGradient title_gradient(title_rect.topLeft(), title_rect.bottomRight());
     for (const auto& stop : title_gradient_stops(_phase))
         title_gradient.setColorAt(stop.position, QColor(stop.colour));
-    draw_gradient_text(
-        painter, title_rect,
-        banner_font({QStringLiteral("Pretendard"), QStringLiteral("Segoe UI")}, 24, QFont::ExtraBold), text,
-        title_gradient);
+    draw_through_mask(painter, _title_mask, title_gradient);
 
-    const QRectF version_rect(r.right() - 140, r.top(), 130, r.height());
+    const QRectF version_rect = version_rect_for(r);
     QLinearGradient version_gradient(version_rect.topLeft(), version_rect.bottomRight());
     for (const auto& stop : version_gradient_stops(_phase))
         version_gradient.setColorAt(stop.position, QColor(stop.colour));
-    draw_gradient_text(painter, version_rect, banner_font({QStringLiteral("Pretendard")}, 15, QFont::Bold),
-                       QStringLiteral("Ver ") + APP_VERSION, version_gradient);
+    draw_through_mask(painter, _version_mask, version_gradient);
 }
 
 } // namespace kivo

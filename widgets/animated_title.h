@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
 
 #include <QString>
@@ -9,6 +10,12 @@
 class QTimer;
 
 namespace kivo {
+
+// A piece of text rasterised once as coverage, and where it sits in the banner.
+struct TextMask {
+    QImage image;
+    QPoint origin;
+};
 
 // The banner at the top of the window: logo, the title in a moving gradient, and the version.
 class AnimatedTitle : public QWidget {
@@ -28,6 +35,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    TextMask _title_mask;
+    TextMask _version_mask;
+    QSize _masks_size;
+    qreal _masks_ratio = 0;
 };
 
 // The gradient stops of the title text for a phase: positions wrap at 1.0.
