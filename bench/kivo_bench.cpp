@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QMouseEvent>
 #include <QProcess>
@@ -142,8 +143,9 @@ int run_once(const RunOptions& options, int argc, char** argv) {
     qsizetype last_seen = -1;
     QElapsedTimer since_progress;
     since_progress.start();
-    for (;;) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
         if (sent < 0 && device.finished())
             sent = device.wait_for_bytes_written();
         if (received_chars != last_seen) {
@@ -155,15 +157,18 @@ int run_once(const RunOptions& options, int argc, char** argv) {
                                         ? 3 * sent
                                         : expected_ascii(pattern_bytes(options.pattern, 0, sent)).size();
             if (received_chars >= expected)
-                break;
+                loop.quit();
         }
         if (since_progress.elapsed() > 20000)
-            break;
+            loop.quit();
         if (!window._ser) {
             std::fprintf(stderr, "the port closed during the run\n");
-            break;
+            loop.quit();
         }
-    }
+    });
+    check.start(50);
+    loop.exec();
+    check.stop();
     const double elapsed = double(wall.nsecsElapsed()) / 1e9;
     const double cpu = cpu_seconds() - cpu_start;
     const qint64 rss_end = resident_bytes();
