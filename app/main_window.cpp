@@ -2,6 +2,7 @@
 
 #include "app/constants.h"
 #include "app/window_texts.h"
+#include "capture/monitor_line_selection.h"
 #include "widgets/animated_title.h"
 #include "widgets/combo3d.h"
 #include "widgets/divider.h"
@@ -176,6 +177,7 @@ void KivoSerialMonitor::_build() {
     monitor->setLineWrapMode(QTextEdit::NoWrap);
     monitor->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(monitor, &QTextEdit::customContextMenuRequested, this, &KivoSerialMonitor::_show_context_menu);
+    new MonitorLineSelection(monitor);
     root->addWidget(monitor, 1);
     root->addSpacing(10);
 

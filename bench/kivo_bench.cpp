@@ -140,25 +140,25 @@ int run_once(const RunOptions& options, int argc, char** argv) {
     // Run until the device has finished and everything it sent is shown, or
     // until nothing more arrives for a long while.
     qint64 sent = -1;
+    qint64 expected_chars = 0;
     qsizetype last_seen = -1;
     QElapsedTimer since_progress;
     since_progress.start();
     QEventLoop loop;
     QTimer check;
     QObject::connect(&check, &QTimer::timeout, [&] {
-        if (sent < 0 && device.finished())
+        if (sent < 0 && device.finished()) {
             sent = device.wait_for_bytes_written();
+            expected_chars = pattern_is_hex(options.pattern)
+                                 ? 3 * sent
+                                 : expected_ascii(pattern_bytes(options.pattern, 0, sent)).size();
+        }
         if (received_chars != last_seen) {
             last_seen = received_chars;
             since_progress.restart();
         }
-        if (sent >= 0) {
-            const qint64 expected = pattern_is_hex(options.pattern)
-                                        ? 3 * sent
-                                        : expected_ascii(pattern_bytes(options.pattern, 0, sent)).size();
-            if (received_chars >= expected)
-                loop.quit();
-        }
+        if (sent >= 0 && received_chars >= expected_chars)
+            loop.quit();
         if (since_progress.elapsed() > 20000)
             loop.quit();
         if (!window._ser) {

@@ -2,6 +2,7 @@
 
 #include "app/window_texts.h"
 #include "capture/log_line.h"
+#include "capture/monitor_text.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -21,14 +22,14 @@ void KivoSerialMonitor::_append_monitor(const QString& text, bool record) {
     QScrollBar* bar = monitor->verticalScrollBar();
     if (_auto_scroll) {
         monitor->moveCursor(QTextCursor::End);
-        monitor->insertPlainText(text);
+        monitor->insertPlainText(monitor_insert_text(text));
         monitor->moveCursor(QTextCursor::End);
         if (bar)
             bar->setValue(bar->maximum());
     } else {
         const int kept = bar ? bar->value() : 0;
         monitor->moveCursor(QTextCursor::End);
-        monitor->insertPlainText(text);
+        monitor->insertPlainText(monitor_insert_text(text));
         if (bar)
             bar->setValue(kept);
     }
