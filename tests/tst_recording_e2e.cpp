@@ -243,8 +243,13 @@ private slots:
         w._tick_rec();
         QCOMPARE(w.rec_btn->text(), REC_ON_TEXT + QStringLiteral("  00:02"));
 
+        QByteArray expected = "first\n";
         if (device_vanishes) {
+            // Its last words reached the port before it went: they are kept.
+            QVERIFY(rig().device->write("last words\n"));
+            QVERIFY(rig().wait_waiting(11));
             rig().device->close_master();
+            expected += "last words\n";
             QTRY_VERIFY_WITH_TIMEOUT((w._read_serial(), !w._ser), 2000);
             QVERIFY(w.monitor->toPlainText().contains(QStringLiteral("[Error] Read failed:")));
         } else {
@@ -272,7 +277,7 @@ private slots:
         QCOMPARE(w.rec_btn->text(), REC_ON_TEXT + QStringLiteral("  00:04"));
         QCOMPARE(w.rec_secs, 4);
         QCOMPARE(w._record_path, path);
-        QCOMPARE(disk_contents(path), on_disk("first\nsecond\n"));
+        QCOMPARE(disk_contents(path), on_disk(expected + "second\n"));
         QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files),
                  QStringList{QFileInfo(path).fileName()});
         w.conn_btn->click(); // the port goes before its device does
