@@ -30,7 +30,8 @@ struct Step {
         Ascii,  // the user switches to ASCII
         Send,   // the user sends the command `bytes`
         Type,   // the user types `bytes` into the monitor
-        Pause,  // Stop, then at once Resume
+        Pause,  // the user presses Stop
+        Resume, // the user presses Resume
     };
     Kind kind;
     QByteArray bytes;
@@ -117,8 +118,9 @@ class TstRecordingE2e : public QObject {
             QTest::keyClicks(w.monitor, QString::fromUtf8(step.bytes));
             break;
         case Step::Pause:
+        case Step::Resume:
             w.stop_btn->click();
-            w.stop_btn->click();
+            QCOMPARE(w._logging_stopped, step.kind == Step::Pause);
             break;
         }
     }
@@ -144,7 +146,9 @@ private slots:
             {S::Type, "typed by hand", 0, ""},
             {S::Device, QByteArray("\xa9 \0\xff\xfe ok\r", 9), 0.08, "\xc3\xa9  ok\n"},
             {S::Pause, "", 0, ""},
-            {S::Device, "\nline 2\rline 3\r\n", 0.08, "line 2\nline 3\n"},
+            {S::Device, "\nline 2\rline 3\r\n", 0.08, ""}, // waits in the port
+            {S::Resume, "", 0, ""},
+            {S::Idle, "", 0.08, "line 2\nline 3\n"},
             {S::Device, "\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4 \xf0\x9f\x98\x80\t\n", 0.5,
              "\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4 \xf0\x9f\x98\x80\t\n"},
         };
@@ -159,7 +163,9 @@ private slots:
             {S::Send, "01 02", 0, ""},
             {S::Device, "\xcc", 0.2, "AA BB\n"}, // the next chunk after a gap completes it
             {S::Pause, "", 0, ""},
-            {S::Idle, "", 0.2, "CC\n"},
+            {S::Idle, "", 0.2, ""}, // nothing is flushed while paused
+            {S::Resume, "", 0, ""},
+            {S::Idle, "", 0.0, "CC\n"},
             {S::Device, QByteArray("\0\xff", 2), 0.2, ""},
             {S::Idle, "", 0.2, "00 FF\n"},
         };
