@@ -1,0 +1,133 @@
+// Pictures of the window in each of its looks, for checking by eye and for
+// the README. Runs only when KIVO_SCREENSHOT_DIR names a folder for the PNGs;
+// use a real display (e.g. under xvfb-run with QT_QPA_PLATFORM=xcb) so that
+// installed fonts are used.
+#include "app/constants.h"
+#include "app/kivo_serial_monitor.h"
+#include "support/serial_rig.h"
+#include "widgets/combo3d.h"
+#include "widgets/slide_switch.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+
+using namespace kivo;
+using namespace kivo::test;
+
+class TstScreenshots : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _data{QDir::tempPath() + QStringLiteral("/kivo-XXXXXX")};
+    QString _out;
+    std::unique_ptr<SerialRig> _rig;
+
+    KivoSerialMonitor& window() { return *_rig->window; }
+
+    void shot(const QString& name) {
+        QTest::qWait(60); // a few banner frames and pending repaints
+        const QString path = QDir(_out).filePath(name + QStringLiteral(".png"));
+        QVERIFY2(window().grab().save(path), qPrintable(path));
+    }
+    // Time passes on the wall clock that stamps the local log lines.
+    void later(int milliseconds) {
+        LocalTimestamp& wall = _rig->clocks->wall;
+        const QTime time =
+            QTime(wall.hour, wall.minute, wall.second, wall.microsecond / 1000).addMSecs(milliseconds);
+        wall.hour = time.hour();
+        wall.minute = time.minute();
+        wall.second = time.second();
+        wall.microsecond = time.msec() * 1000 + 417;
+    }
+    // The device sends a line and the next read tick shows it.
+    void device_says(const QByteArray& bytes, int milliseconds = 250) {
+        later(milliseconds);
+        QVERIFY(_rig->device->write(bytes));
+        QVERIFY(_rig->wait_waiting(bytes.size()));
+        _rig->clocks->monotonic += milliseconds / 1000.0;
+        window()._read_serial();
+        window()._flush_hex_buffer();
+    }
+    void user_sends(const QString& command) {
+        later(180);
+        window().cmd_in->setText(command);
+        window().send_btn->click();
+        QVERIFY(!_rig->device->read(1000).isEmpty());
+    }
+
+private slots:
+    void initTestCase() {
+        _out = qEnvironmentVariable("KIVO_SCREENSHOT_DIR");
+        if (_out.isEmpty())
+            QSKIP("set KIVO_SCREENSHOT_DIR to a folder to write the screenshots into");
+        QVERIFY(QDir().mkpath(_out));
+        // The logo from the source tree; everything written goes to a temporary folder.
+        const AppDirs dirs =
+            make_app_dirs(QDir(QStringLiteral(KIVO_TEST_DATA_DIR "/../..")).absolutePath(), _data.path());
+        QVERIFY(QDir().mkpath(dirs.record_dir));
+        install_app_dirs(dirs);
+    }
+
+    void eachLook() {
+        _rig = std::make_unique<SerialRig>(SerialRig::Ports::Pty);
+        _rig->take_over_timers();
+        window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window()));
+        window().activateWindow();
+        if (!QTest::qWaitForWindowActive(&window()))
+            qInfo("the window is not active: focus looks will not show");
+        // Which installed faces stand in for the families the window asks for.
+        qInfo("faces: window %s, monitor %s, title %s",
+              qPrintable(QFontInfo(window().conn_btn->font()).family()),
+              qPrintable(QFontInfo(window().monitor->font()).family()),
+              qPrintable(QFontInfo(QFont(QStringLiteral("Pretendard, Segoe UI"))).family()));
+        shot(QStringLiteral("1-start"));
+
+        later(2300);
+        window().mode_switch->set_hex(true);
+        shot(QStringLiteral("2-hex"));
+        later(1100);
+        window().mode_switch->set_hex(false);
+
+        later(900);
+        window().conn_btn->click();
+        QVERIFY(window()._ser);
+        _rig->take_over_timers();
+        window().line_cb->setCurrentText(QStringLiteral("CR+NL (\\r\\n)"));
+        device_says("BOOT fw 2.4.1 (build 0318)\r\n");
+        device_says("sensor ok: SHT31 @0x44\r\n", 40);
+        user_sends(QStringLiteral("AT+STATUS?"));
+        device_says("STATUS: RUN uptime=00:00:03 err=0\r\n", 30);
+        for (int i = 0; i < 4; ++i)
+            device_says(QStringLiteral("temp=%1C hum=%2%\r\n")
+                            .arg(23.4 + i * 0.1, 0, 'f', 1)
+                            .arg(41 + i % 2)
+                            .toUtf8(),
+                        1000);
+        shot(QStringLiteral("3-connected"));
+
+        later(400);
+        window().stop_btn->click();
+        shot(QStringLiteral("4-paused"));
+        later(1500);
+        window().stop_btn->click();
+        device_says("temp=23.8C hum=42%\r\n", 100);
+
+        later(700);
+        window().rec_btn->click();
+        device_says("temp=23.8C hum=42%\r\n", 900);
+        window()._tick_rec();
+        user_sends(QStringLiteral("AT+LOG=1"));
+        device_says("OK\r\n", 40);
+        device_says("temp=23.9C hum=41%\r\n", 1000);
+        window()._tick_rec();
+        shot(QStringLiteral("5-recording"));
+
+        window().conn_btn->click();
+    }
+};
+
+QTEST_MAIN(TstScreenshots)
+#include "tst_screenshots.moc"
