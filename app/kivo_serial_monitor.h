@@ -22,6 +22,10 @@ class QTimer;
 
 namespace kivo {
 
+// The most one read of the receive path takes; more that is waiting is read
+// right after, in a new pass of the event loop.
+inline constexpr qint64 READ_SLICE_BYTES = 256 * 1024;
+
 class AnimatedTitle;
 class Combo3D;
 class SlideSwitch;
@@ -135,6 +139,7 @@ protected:
     void _read_failed(const QString& error);
 
     AsciiReceiveDecoder _ascii_decoder;
+    bool _read_continuation_pending = false;
 
     // ---- capture subsystem internals ----
     // Copy button: the monitor's whole plain text to the clipboard.

@@ -176,6 +176,11 @@ void KivoSerialMonitor::_build() {
     monitor->setPlaceholderText(MONITOR_PLACEHOLDER);
     monitor->setLineWrapMode(QTextEdit::NoWrap);
     monitor->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Received text is mostly plain Latin: skip the shaping step where the
+    // script does not need it, which halves the cost of laying out what arrives.
+    QFont monitor_font = monitor->font();
+    monitor_font.setStyleStrategy(QFont::PreferNoShaping);
+    monitor->setFont(monitor_font);
     connect(monitor, &QTextEdit::customContextMenuRequested, this, &KivoSerialMonitor::_show_context_menu);
     new MonitorLineSelection(monitor);
     root->addWidget(monitor, 1);

@@ -3,6 +3,9 @@
 #include "serial/hex_grouping.h"
 #include "widgets/slide_switch.h"
 
+#include <QTimer>
+
+#include <algorithm>
 #include <exception>
 
 namespace kivo {
@@ -27,7 +30,18 @@ void KivoSerialMonitor::_read_serial() {
             return _read_failed(_ser->error());
         if (*waiting <= 0)
             return;
-        const std::optional<QByteArray> chunk = _ser->read(*waiting);
+        // A fast device can leave megabytes waiting; the monitor takes them a
+        // slice at a time and comes back at once for the rest, so that input
+        // and painting get their turn between slices.
+        const qint64 take = std::min(*waiting, READ_SLICE_BYTES);
+        if (take < *waiting && !_read_continuation_pending) {
+            _read_continuation_pending = true;
+            QTimer::singleShot(0, this, [this] {
+                _read_continuation_pending = false;
+                _read_serial();
+            });
+        }
+        const std::optional<QByteArray> chunk = _ser->read(take);
         if (!chunk)
             return _read_failed(_ser->error());
         if (chunk->isEmpty())

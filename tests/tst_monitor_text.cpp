@@ -106,6 +106,32 @@ private slots:
         QCOMPARE(monitor->viewport()->grab().toImage(), plain.viewport()->grab().toImage());
     }
 
+    // The monitor skips text shaping where the script does not need it; for
+    // what devices send (Latin text, digits, symbols, Hangul) the pixels are the same.
+    void unshapedTextLooksTheSame() {
+        auto clocks = std::make_shared<ManualClocks>();
+        KivoSerialMonitor window(test_seams(clocks));
+        QVERIFY(window.monitor->font().styleStrategy() & QFont::PreferNoShaping);
+
+        const QString text =
+            QString::fromUtf8("[09:05:03.123] >> Sent(7B): AT+RST\n"
+                              "OK fi ffi -> => != 0x1F {\"key\": [1, 2.5e3]} ~!@#$%^&*()_+|\n"
+                              "\u00e9\u00fc\u00df \ud55c\uad6d\uc5b4 \u0416\u0436 \u03a9\n");
+        QImage pictures[2];
+        for (int shaped = 0; shaped < 2; ++shaped) {
+            QTextEdit edit;
+            edit.setLineWrapMode(QTextEdit::NoWrap);
+            edit.setStyleSheet(window.styleSheet());
+            QFont font = window.monitor->font();
+            font.setStyleStrategy(shaped ? QFont::PreferDefault : QFont::PreferNoShaping);
+            edit.setFont(font);
+            edit.resize(900, 200);
+            edit.setPlainText(text);
+            pictures[shaped] = edit.viewport()->grab().toImage();
+        }
+        QCOMPARE(pictures[0], pictures[1]);
+    }
+
     void tripleClickSelectsOneLine() {
         auto clocks = std::make_shared<ManualClocks>();
         KivoSerialMonitor window(test_seams(clocks));
