@@ -24,7 +24,7 @@ namespace kivo {
 
 // The most one read of the receive path takes; more that is waiting is read
 // right after, in a new pass of the event loop.
-inline constexpr qint64 READ_SLICE_BYTES = 256 * 1024;
+inline constexpr qint64 READ_SLICE_BYTES = 128 * 1024;
 
 class AnimatedTitle;
 class Combo3D;
@@ -115,9 +115,10 @@ public:
     void _tick_rec();
     void _msg(const QString& title, const QString& text, const QString& kind = QStringLiteral("info"));
 
-    // The window style sheet text that _style built; every restyle sets it again.
+    // The window style sheet text that _style built and set.
     QString style_sheet_text() const { return _style_sheet; }
-    // Sets the window's style sheet again so that changed object names take effect.
+    // Applies the window style sheet again to the state buttons (Connect,
+    // Stop, REC), so that a changed object name takes effect at once.
     void _restyle();
 
     const MonitorSeams& seams() const { return _seams; }

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -250,7 +251,17 @@ void KivoSerialMonitor::_msg(const QString& title, const QString& text, const QS
 }
 
 void KivoSerialMonitor::_restyle() {
-    setStyleSheet(styleSheet());
+    // Only the buttons whose object name follows a state are polished again.
+    // Setting the window's whole sheet again would repolish every control,
+    // and the monitor would lay its entire document out anew: seconds of
+    // frozen window once it holds a few megabytes.
+    for (QPushButton* button : {conn_btn, stop_btn, rec_btn}) {
+        if (!button)
+            continue;
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+        button->update();
+    }
 }
 
 } // namespace kivo

@@ -24,6 +24,13 @@ constexpr int WRITE_TIMEOUT_MS = 200;
 // Bound on how much one bytes_waiting() call pulls from the driver (32 KB per
 // round), so a device that never stops talking cannot hold the GUI thread.
 constexpr int MAX_PULL_ROUNDS = 64;
+// What is already buffered that makes pulling from the driver needless: the
+// reader takes at most a few hundred kilobytes at a time.
+constexpr qint64 PULL_BELOW_BYTES = 1024 * 1024;
+// The most received data held for the reader (a paused monitor, a device
+// faster than the screen). Beyond it the system's own buffering takes over,
+// and a pseudo-terminal makes its writer wait, as a real line would overrun.
+constexpr qint64 READ_BUFFER_BYTES = 64 * 1024 * 1024;
 
 QString system_error_text(int code) {
     return qt_error_string(code);
@@ -84,6 +91,7 @@ public:
 
     bool open(const QString& name, qint32 baud) override {
         port_.setPortName(name);
+        port_.setReadBufferSize(READ_BUFFER_BYTES);
         if (!port_.setBaudRate(baud) || !port_.setFlowControl(QSerialPort::NoFlowControl))
             return fail();
         if (!port_.open(QIODevice::ReadWrite))
@@ -105,7 +113,7 @@ public:
     }
 
     std::optional<qint64> bytes_waiting() override {
-        if (usable())
+        if (usable() && port_.bytesAvailable() < PULL_BELOW_BYTES)
             pull_from_driver();
         if (!last_words_.isEmpty())
             return last_words_.size();

@@ -151,6 +151,29 @@ private slots:
         QVERIFY(is_pale_blue_face(face_colour(window().conn_btn)));
     }
 
+    // A restyle reaches the state buttons only: the monitor keeps its font and
+    // so its laid-out document, however much it holds.
+    void restyleLeavesTheMonitorAlone() {
+        show_window();
+        window()._append_monitor(QStringLiteral("data\n").repeated(1000), true);
+        struct Watch : QObject {
+            int changes = 0;
+            bool eventFilter(QObject*, QEvent* event) override {
+                changes += event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange;
+                return false;
+            }
+        } watch;
+        window().monitor->installEventFilter(&watch);
+        window().monitor->viewport()->installEventFilter(&watch);
+        window()._apply_port_open_ui();
+        window()._toggle_stop();
+        window()._toggle_stop();
+        window()._apply_port_closed_ui();
+        QCOMPARE(watch.changes, 0);
+        QVERIFY(is_pale_blue_face(face_colour(window().conn_btn)));
+        QCOMPARE(face_colour(window().stop_btn), QColor(Qt::white));
+    }
+
     void contextMenuOpensAtTheRequestedPoint() {
         show_window();
         QPointer<QMenu> shown;
