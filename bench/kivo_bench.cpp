@@ -50,6 +50,24 @@ QString expected_ascii(const QByteArray& sent) {
     return QString::fromUtf8(text);
 }
 
+// How many characters the monitor shows for the first sent bytes of a
+// pattern, worked out without building the text (the run is still measured).
+qint64 expected_shown_chars(Pattern pattern, qint64 sent) {
+    switch (pattern) {
+    case Pattern::AsciiLines: {
+        // 80 characters, CR, LF: CR LF becomes one line feed.
+        const qint64 line = pattern_bytes(pattern, 0, 200).indexOf('\n') + 1;
+        return sent / line * (line - 1) + std::min(sent % line, line - 1);
+    }
+    case Pattern::AsciiNoBreaks:
+        return sent;
+    case Pattern::HexBursts:
+    case Pattern::HexContinuous:
+        return 3 * sent;
+    }
+    return sent;
+}
+
 QString header() {
     return QStringLiteral(
         "| pattern | rate B/s | rec | sent B | monitor | record | MB/s | CPU % | CPU s/MB | late p50 ms "
@@ -149,9 +167,7 @@ int run_once(const RunOptions& options, int argc, char** argv) {
     QObject::connect(&check, &QTimer::timeout, [&] {
         if (sent < 0 && device.finished()) {
             sent = device.wait_for_bytes_written();
-            expected_chars = pattern_is_hex(options.pattern)
-                                 ? 3 * sent
-                                 : expected_ascii(pattern_bytes(options.pattern, 0, sent)).size();
+            expected_chars = expected_shown_chars(options.pattern, sent);
         }
         if (received_chars != last_seen) {
             last_seen = received_chars;
@@ -159,7 +175,9 @@ int run_once(const RunOptions& options, int argc, char** argv) {
         }
         if (sent >= 0 && received_chars >= expected_chars)
             loop.quit();
-        if (since_progress.elapsed() > 20000)
+        // A monitor that falls far behind (one endless line) ends the run
+        // after a while; the row then says how much was still to show.
+        if (since_progress.elapsed() > 20000 || (sent >= 0 && wall.elapsed() > 1000 * (options.seconds + 60)))
             loop.quit();
         if (!window._ser) {
             std::fprintf(stderr, "the port closed during the run\n");
@@ -181,6 +199,7 @@ int run_once(const RunOptions& options, int argc, char** argv) {
     if (pattern_is_hex(options.pattern))
         shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
     const bool monitor_ok = shown == expected;
+    const bool behind = received_chars < expected_chars;
     const qsizetype monitor_chars = window.monitor->toPlainText().size();
 
     QString record_state = QStringLiteral("-");
@@ -191,7 +210,7 @@ int run_once(const RunOptions& options, int argc, char** argv) {
             recorded = QString::fromUtf8(file.readAll());
         if (pattern_is_hex(options.pattern))
             recorded.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        record_state = recorded == expected ? QStringLiteral("exact") : QStringLiteral("LOSS");
+        record_state = recorded == shown ? QStringLiteral("exact") : QStringLiteral("LOSS");
     }
 
     const double megabytes = double(std::max<qint64>(sent, 0)) / 1e6;
@@ -199,7 +218,10 @@ int run_once(const RunOptions& options, int argc, char** argv) {
                 "%.0f | %.0f | "
                 "%.2f |\n",
                 qPrintable(pattern_name(options.pattern)), qPrintable(rate_text(options.rate)),
-                options.record ? "on" : "off", (long long)sent, monitor_ok ? "exact" : "LOSS",
+                options.record ? "on" : "off", (long long)sent,
+                monitor_ok ? "exact"
+                : behind   ? qPrintable(QStringLiteral("behind %1 B").arg(expected_chars - received_chars))
+                           : "LOSS",
                 qPrintable(record_state), megabytes / elapsed, 100.0 * cpu / elapsed,
                 megabytes > 0 ? cpu / megabytes : 0.0, lateness.percentile(50), lateness.percentile(99),
                 lateness.max(), double(longest_append_ns) / 1e6,
