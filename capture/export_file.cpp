@@ -4,6 +4,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace kivo {
 
 namespace {
@@ -29,11 +36,41 @@ bool write_all(QFileDevice& file, const QByteArray& bytes, QString& error) {
     return true;
 }
 
+// Opens a target that is not a regular file for writing in place.
+bool open_in_place(QFile& file, QString& error) {
+#ifndef Q_OS_WIN
+    // Opening a FIFO for writing waits until something reads it, for ever if
+    // nothing does, and the window with it. Without waiting, the open fails
+    // at once when there is no reader; the writes that follow may block as usual.
+    struct stat info {};
+    const QByteArray native = QFile::encodeName(file.fileName());
+    if (::stat(native.constData(), &info) == 0 && S_ISFIFO(info.st_mode)) {
+        const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            error = qt_error_string(errno);
+            return false;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            error = reason_of(file);
+            return false;
+        }
+        return true;
+    }
+#endif
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        error = reason_of(file);
+        return false;
+    }
+    return true;
+}
+
 SaveResult write_in_place(const QString& path, const QByteArray& bytes) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return {false, reason_of(file)};
     QString error;
+    if (!open_in_place(file, error))
+        return {false, error};
     if (!write_all(file, bytes, error))
         return {false, error};
     if (!file.flush())

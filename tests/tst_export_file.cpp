@@ -134,6 +134,24 @@ private slots:
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("pipe")});
     }
 
+    // Nobody reads the FIFO: opening it for writing would wait for a reader
+    // for ever and freeze the window. The export fails at once with the reason.
+    // Run in a child with an alarm, so that a wait shows as a failed test.
+    void fifo_without_a_reader_fails_at_once() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pipe"));
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const test::ChildResult child = test::run_with_file_size_limit(1 << 20, [&] {
+            alarm(5);
+            const SaveResult result = write_export_file(path, "data\n");
+            return result.ok ? QStringLiteral("ok") : QStringLiteral("error:") + result.error;
+        });
+        QVERIFY2(child.exited, "the export waited for a reader");
+        QCOMPARE(child.output, QStringLiteral("error:") + qt_error_string(ENXIO));
+        QCOMPARE(file_type(path), mode_t(S_IFIFO));
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("pipe")});
+    }
+
     // Copies of the null and full devices, made in a temporary folder: written
     // in place, never replaced by a regular file; the full one fails with its reason.
     void device_node_is_written_in_place_data() {
