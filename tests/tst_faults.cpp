@@ -329,6 +329,53 @@ private slots:
         QVERIFY(shown.empty());
         QVERIFY(!rig->_record_on);
     }
+
+    // Exports from the window aimed at nodes that are not regular files: a
+    // FIFO nobody reads fails at once, a copy of the null device is written
+    // in place. The node stays what it was, with nothing beside it.
+    void exportToANodeThatIsNotAFile_data() {
+        QTest::addColumn<bool>("fifo");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("FIFO without a reader") << true << "Save Failed";
+        QTest::newRow("null device copy") << false << "Save";
+    }
+    void exportToANodeThatIsNotAFile() {
+        QFETCH(bool, fifo);
+        QFETCH(QString, title);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("node"));
+        const QByteArray native = QFile::encodeName(path);
+        struct stat model {};
+        if (fifo) {
+            QCOMPARE(mkfifo(native.constData(), 0600), 0);
+        } else {
+            QVERIFY(stat("/dev/null", &model) == 0);
+            if (geteuid() != 0 || mknod(native.constData(), S_IFCHR | 0600, model.st_rdev) != 0)
+                QSKIP("device nodes cannot be made here");
+        }
+        auto clocks = std::make_shared<ManualClocks>();
+        MonitorSeams seams = test_seams(clocks);
+        seams.save_dialog = [path](QWidget*, const QString&, const QString&, const QString&) { return path; };
+        KivoSerialMonitor window(seams);
+        window._append_monitor(QStringLiteral("exported\n"), true);
+
+        QElapsedTimer took;
+        took.start();
+        const auto shown = run_closing_messages([&] { window._save_log(QStringLiteral("txt")); });
+        QVERIFY(took.elapsed() < 3000);
+        QCOMPARE(shown.size(), size_t(1));
+        QCOMPARE(shown[0].title, title);
+        QCOMPARE(shown[0].text, fifo ? QStringLiteral("Error: ") + qt_error_string(ENXIO)
+                                     : QStringLiteral("File saved: ") + path);
+        struct stat after {};
+        QVERIFY(lstat(native.constData(), &after) == 0);
+        QCOMPARE(after.st_mode & S_IFMT, fifo ? mode_t(S_IFIFO) : mode_t(S_IFCHR));
+        if (!fifo)
+            QCOMPARE(after.st_rdev, model.st_rdev);
+        QCOMPARE(
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("node")});
+    }
 };
 
 QTEST_MAIN(TstFaults)
