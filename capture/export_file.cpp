@@ -79,6 +79,32 @@ SaveResult write_in_place(const QString& path, const QByteArray& bytes) {
     return {true, QString()};
 }
 
+// Rewrites a regular file where it stands: for a writable file in a folder
+// where no new file can be made, so that it cannot be replaced whole. If the
+// new content does not go in, the earlier content is put back (it fitted
+// before), so that a failed export still leaves the earlier file as it was.
+SaveResult rewrite_in_place(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        return {false, reason_of(file)};
+    const QByteArray earlier = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {false, reason_of(file)};
+    QString error;
+    if (file.seek(0) && file.resize(0) && write_all(file, bytes, error) && file.flush()) {
+        file.close();
+        return {true, QString()};
+    }
+    if (error.isEmpty())
+        error = reason_of(file);
+    file.unsetError();
+    QString ignored;
+    if (file.seek(0) && file.resize(0))
+        write_all(file, earlier, ignored);
+    file.close();
+    return {false, error};
+}
+
 } // namespace
 
 SaveResult write_export_file(const QString& path, const QByteArray& bytes) {
@@ -87,11 +113,15 @@ SaveResult write_export_file(const QString& path, const QByteArray& bytes) {
         return write_in_place(path, bytes);
 
     QSaveFile file(path);
-    file.setDirectWriteFallback(true);
     // Unbuffered: every write reaches the system at once, so a failure shows in
     // the write that caused it rather than in a later flush without a reason.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        // No new file beside it: QSaveFile's own fallback would write in place
+        // and leave a failed export's part behind instead of the earlier file.
+        if (target.isFile() && target.isWritable())
+            return rewrite_in_place(path, bytes);
         return {false, reason_of(file)};
+    }
     QString error;
     if (!write_all(file, bytes, error)) {
         file.cancelWriting();
