@@ -59,16 +59,19 @@ qint64 cpu_ms() {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
 }
 
-// Lock files that name the port, in the folders where serial port locks live.
+// Lock files of the port (LCK..pts_3 for /dev/pts/3) in the folders where
+// serial port locks live.
 QStringList lock_files_for(const QString& port_path) {
-    const QString base = QFileInfo(port_path).fileName();
+    QString name = port_path;
+    name.remove(QRegularExpression(QStringLiteral("^/dev/")));
+    name.replace(u'/', u'_');
+    name.prepend(QStringLiteral("LCK.."));
     QStringList found;
     for (const QString& folder : {QStringLiteral("/var/lock"), QStringLiteral("/run/lock"),
                                   QStringLiteral("/tmp"), QDir::tempPath()}) {
-        for (const QFileInfo& entry : QDir(folder).entryInfoList({QStringLiteral("LCK..*")}, QDir::Files)) {
-            if (entry.fileName().endsWith(base) && entry.fileName().contains(QStringLiteral("pts")))
-                found << entry.absoluteFilePath();
-        }
+        const QFileInfo lock(QDir(folder).filePath(name));
+        if (lock.exists())
+            found << lock.canonicalFilePath();
     }
     found.removeDuplicates();
     return found;
