@@ -3,7 +3,13 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 APP := $(BUILD_DIR)/bin/KivoSerialMonitor
 
-.PHONY: run test build deps configure bench clean
+ASAN_DIR ?= build-asan
+FUZZ_DIR ?= build-fuzz
+# Seconds each fuzz target runs in fuzz-smoke.
+FUZZ_SECONDS ?= 30
+FUZZ_TARGETS := $(patsubst fuzz/%.cpp,%,$(wildcard fuzz/fuzz_*.cpp))
+
+.PHONY: run test test-sanitize fuzz-smoke build deps configure bench clean
 
 deps:
 	@sh scripts/install-deps.sh
@@ -26,9 +32,38 @@ run: build
 test: build
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# The whole suite again, built with AddressSanitizer, UndefinedBehaviorSanitizer
+# and LeakSanitizer; any report fails the test that made it.
+test-sanitize: deps
+	@cmake -S . -B $(ASAN_DIR) -DKIVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	@cmake --build $(ASAN_DIR) -j $(JOBS)
+	@cd $(ASAN_DIR) && QT_QPA_PLATFORM=offscreen \
+		ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		ctest --output-on-failure -j $(JOBS)
+
+# Each fuzz target for FUZZ_SECONDS on a copy of its committed seed corpus;
+# a crash, a failed check or a leak fails the run and leaves the input in $(FUZZ_DIR).
+fuzz-smoke: FUZZ_DEPS = clang libclang-rt-14-dev
+fuzz-smoke:
+	@sh scripts/install-deps.sh $(FUZZ_DEPS)
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DKIVO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@set -e; for target in $(FUZZ_TARGETS); do \
+		name=$${target#fuzz_}; \
+		rm -rf $(FUZZ_DIR)/corpus/$$name && mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/artifacts/$$name; \
+		cp -r fuzz/corpus/$$name $(FUZZ_DIR)/corpus/$$name; \
+		echo "== $$target: $(FUZZ_SECONDS) s"; \
+		QT_QPA_PLATFORM=offscreen $(FUZZ_DIR)/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) \
+			-print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/artifacts/$$name/ \
+			$(FUZZ_DIR)/corpus/$$name 2>$(FUZZ_DIR)/$$target.log \
+			|| { tail -n 60 $(FUZZ_DIR)/$$target.log; echo "$$target failed"; exit 1; }; \
+		grep -E '^stat::number_of_executed_units' $(FUZZ_DIR)/$$target.log || true; \
+	done
+
 bench: build
 	@cmake --build $(BUILD_DIR) --target kivo_bench -j $(JOBS)
 	@QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bench/kivo_bench
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)

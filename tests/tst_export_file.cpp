@@ -103,6 +103,39 @@ private slots:
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("serial_log.csv")});
     }
 
+    // A writable file in a folder where no new file can be made cannot be
+    // replaced whole; it is written in place. When that write fails the
+    // earlier content must still be there afterwards.
+    void in_place_rewrite_that_fails_keeps_the_earlier_file() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("serial_log.txt"));
+        const QByteArray earlier("earlier export\n");
+        QVERIFY(write_bytes(path, earlier));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ReadOther | QFileDevice::WriteOther));
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                      QFileDevice::ReadOther | QFileDevice::ExeOther));
+        // Root may create files anywhere; the child gives that up first.
+        const test::ChildResult child = test::run_with_file_size_limit(4096, [&] {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                return QStringLiteral("cannot drop root");
+            QFile probe(dir.filePath(QStringLiteral("probe")));
+            if (probe.open(QIODevice::WriteOnly))
+                return QStringLiteral("folder is writable");
+            const SaveResult small = write_export_file(path, "rewritten\n");
+            if (!small.ok)
+                return QStringLiteral("small:") + small.error;
+            const SaveResult result = write_export_file(path, QByteArray(20000, 'z'));
+            return result.ok ? QStringLiteral("ok") : QStringLiteral("error:") + result.error;
+        });
+        QFile::setPermissions(dir.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY(child.exited);
+        QCOMPARE(child.output, QStringLiteral("error:File too large"));
+        QCOMPARE(contents(path), QByteArray("rewritten\n"));
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("serial_log.txt")});
+    }
+
     void fifo_is_written_and_stays_a_fifo() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("pipe"));
@@ -130,6 +163,24 @@ private slots:
         close(read_fd);
         QVERIFY2(result.ok, qPrintable(result.error));
         QCOMPARE(received, bytes);
+        QCOMPARE(file_type(path), mode_t(S_IFIFO));
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("pipe")});
+    }
+
+    // Nobody reads the FIFO: opening it for writing would wait for a reader
+    // for ever and freeze the window. The export fails at once with the reason.
+    // Run in a child with an alarm, so that a wait shows as a failed test.
+    void fifo_without_a_reader_fails_at_once() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pipe"));
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const test::ChildResult child = test::run_with_file_size_limit(1 << 20, [&] {
+            alarm(5);
+            const SaveResult result = write_export_file(path, "data\n");
+            return result.ok ? QStringLiteral("ok") : QStringLiteral("error:") + result.error;
+        });
+        QVERIFY2(child.exited, "the export waited for a reader");
+        QCOMPARE(child.output, QStringLiteral("error:") + qt_error_string(ENXIO));
         QCOMPARE(file_type(path), mode_t(S_IFIFO));
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("pipe")});
     }
