@@ -85,6 +85,8 @@ int run_once(const RunOptions& options, int argc, char** argv) {
         std::perror("openpty");
         return 2;
     }
+    // The monitor opens the slave by its path; this process keeps only the master.
+    ::close(slave);
     DeviceWriter device(master, options.pattern, options.rate, options.seconds);
 
     QApplication app(argc, argv);

@@ -261,11 +261,31 @@ private:
         if ((error != QSerialPort::ReadError && error != QSerialPort::ResourceError) || !port_.isOpen() ||
             !lost_error_.isEmpty())
             return;
+        // A read can also come back empty while the device is fine, when a
+        // busy stream is drained between the readiness check and the read.
+        if (!device_is_gone()) {
+            port_.clearError();
+            return;
+        }
         lost_error_ = vanished_device_text();
         // Closing empties Qt's buffer; what the device sent before it went is kept.
         last_words_ = port_.readAll();
         port_.close();
         port_.clearError();
+    }
+
+    // Whether the line has hung up: the driver reports it on poll, or refuses
+    // even a write of nothing.
+    bool device_is_gone() {
+#ifdef Q_OS_WIN
+        return true;
+#else
+        const int fd = int(port_.handle());
+        pollfd descriptor{fd, POLLIN, 0};
+        if (::poll(&descriptor, 1, 0) > 0 && (descriptor.revents & (POLLHUP | POLLERR | POLLNVAL)))
+            return true;
+        return ::write(fd, "", 0) < 0;
+#endif
     }
 
     // Qt's text for a failed read is whatever errno held before, often from an
