@@ -13,8 +13,11 @@ namespace kivo {
 inline constexpr double HEX_IDLE_GAP = 0.1;
 // A held line that reaches this many bytes is written out at once as its own
 // line, as after an idle gap, so that a device that never pauses still shows
-// its data and the line does not grow without limit.
-inline constexpr qsizetype HELD_LINE_MAX_BYTES = 4096;
+// its data and the line does not grow without limit. Measured: the monitor
+// shapes every visible line afresh at each repaint, so 4 KiB lines of a
+// 92,160 B/s stream cost 40 % of a core and 1 KiB lines 23 %; a 1 KiB burst
+// still shows as one line.
+inline constexpr qsizetype HELD_LINE_MAX_BYTES = 1024;
 
 // Takes one chunk read at time now (monotonic seconds) into the held line
 // `held`; `last_time` is when the previous chunk was read. Returns the lines
