@@ -22,8 +22,9 @@ class QTimer;
 
 namespace kivo {
 
-// The most one read of the receive path takes; more that is waiting is read
-// right after, in a new pass of the event loop.
+// The most one read of the receive path takes in ASCII mode (a third of it in
+// HEX mode); more that is waiting is read right after, in a new pass of the
+// event loop. Sized so that laying out one slice stays well under 100 ms.
 inline constexpr qint64 READ_SLICE_BYTES = 128 * 1024;
 
 class AnimatedTitle;

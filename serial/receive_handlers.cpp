@@ -33,7 +33,10 @@ void KivoSerialMonitor::_read_serial() {
         // A fast device can leave megabytes waiting; the monitor takes them a
         // slice at a time and comes back at once for the rest, so that input
         // and painting get their turn between slices.
-        const qint64 take = std::min(*waiting, READ_SLICE_BYTES);
+        // HEX shows each byte as three characters: a third as many bytes make
+        // as much text to lay out.
+        const qint64 slice = mode_switch->is_hex() ? READ_SLICE_BYTES / 3 : READ_SLICE_BYTES;
+        const qint64 take = std::min(*waiting, slice);
         if (take < *waiting && !_read_continuation_pending) {
             _read_continuation_pending = true;
             QTimer::singleShot(0, this, [this] {

@@ -44,7 +44,9 @@ private slots:
         QCOMPARE(rig.fake->count(QStringLiteral("read")) - reads_before, 1);
         QTRY_VERIFY(rig.fake->incoming.isEmpty());
         QVERIFY(other_event_ran);
-        QCOMPARE(rig.fake->count(QStringLiteral("read")) - reads_before, 4);
+        const qint64 slice = hex ? READ_SLICE_BYTES / 3 : READ_SLICE_BYTES;
+        QCOMPARE(rig.fake->count(QStringLiteral("read")) - reads_before,
+                 int((backlog.size() + slice - 1) / slice));
 
         if (hex) {
             rig.clocks->monotonic += 1.0;
