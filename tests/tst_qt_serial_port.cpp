@@ -1,11 +1,17 @@
 #include "serial/qt_serial_port.h"
 #include "support/pty_device.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 
+#include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace kivo;
 using kivo::test::PtyDevice;
@@ -202,6 +208,47 @@ private slots:
         QVERIFY(!other->open(device->slave_path(), 115200)); // already open here
         QVERIFY(!other->error().isEmpty());
         QCOMPARE(other->bytes_waiting(), std::nullopt);
+    }
+
+    // A read that comes back empty on a busy, live line (here another reader
+    // drains the data between the readiness check and the read) is no
+    // vanished device: the port stays open and keeps reading.
+    void emptyReadOnALiveLineKeepsThePortOpen() {
+        const int thief =
+            ::open(QFile::encodeName(device->slave_path()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        QVERIFY(thief >= 0);
+        std::atomic<bool> writing{true};
+        std::atomic<bool> stealing{true};
+        std::thread writer([&] {
+            while (writing)
+                device->write(QByteArray(256, 'x'));
+        });
+        std::thread stealer([&] {
+            char buffer[64];
+            while (stealing)
+                if (::read(thief, buffer, sizeof buffer) <= 0)
+                    std::this_thread::yield();
+        });
+        QString failure;
+        qint64 taken = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 1500 && failure.isEmpty()) {
+            QCoreApplication::processEvents();
+            const std::optional<qint64> waiting = port->bytes_waiting();
+            const std::optional<QByteArray> chunk = waiting ? port->read(*waiting) : std::nullopt;
+            if (!chunk)
+                failure = port->error();
+            else
+                taken += chunk->size();
+        }
+        writing = false;
+        writer.join();
+        stealing = false;
+        stealer.join();
+        ::close(thief);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY(taken > 0);
     }
 };
 
