@@ -116,13 +116,9 @@ public:
     void _tick_rec();
     void _msg(const QString& title, const QString& text, const QString& kind = QStringLiteral("info"));
 
-    // The window style sheet text that _style built and set.
-    QString style_sheet_text() const { return _style_sheet; }
     // Applies the window style sheet again to the state buttons (Connect,
     // Stop, REC), so that a changed object name takes effect at once.
     void _restyle();
-
-    const MonitorSeams& seams() const { return _seams; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -147,11 +143,8 @@ protected:
     // Copy button: the monitor's whole plain text to the clipboard.
     void _copy_monitor();
 
-    // ---- look subsystem internals ----
-
 private:
     MonitorSeams _seams;
-    QString _style_sheet;
 };
 
 } // namespace kivo

@@ -10,9 +10,8 @@ namespace kivo {
 void KivoSerialMonitor::_style() {
     const QDir data(app_dirs().kivofiles_dir);
     write_arrow_images(data.path());
-    _style_sheet = window_style_sheet(QDir::toNativeSeparators(data.filePath(ARROW_DOWN_FILE)),
-                                      QDir::toNativeSeparators(data.filePath(ARROW_UP_FILE)));
-    setStyleSheet(_style_sheet);
+    setStyleSheet(window_style_sheet(QDir::toNativeSeparators(data.filePath(ARROW_DOWN_FILE)),
+                                     QDir::toNativeSeparators(data.filePath(ARROW_UP_FILE))));
 }
 
 } // namespace kivo

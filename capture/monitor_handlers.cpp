@@ -3,6 +3,7 @@
 #include "app/window_texts.h"
 #include "capture/log_line.h"
 #include "capture/monitor_text.h"
+#include "capture/record_file.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,26 +21,19 @@ void KivoSerialMonitor::_append_monitor(const QString& text, bool record) {
     if (_seams.append_observer)
         timing.start();
     QScrollBar* bar = monitor->verticalScrollBar();
+    const int kept = bar->value();
+    monitor->moveCursor(QTextCursor::End);
+    monitor->insertPlainText(monitor_insert_text(text));
     if (_auto_scroll) {
         monitor->moveCursor(QTextCursor::End);
-        monitor->insertPlainText(monitor_insert_text(text));
-        monitor->moveCursor(QTextCursor::End);
-        if (bar)
-            bar->setValue(bar->maximum());
+        bar->setValue(bar->maximum());
     } else {
-        const int kept = bar ? bar->value() : 0;
-        monitor->moveCursor(QTextCursor::End);
-        monitor->insertPlainText(monitor_insert_text(text));
-        if (bar)
-            bar->setValue(kept);
+        bar->setValue(kept);
     }
 
     // Hand-off to the record file: written and flushed at once, failures ignored.
-    if (record && _record_on && _record_file && _record_file->isOpen()) {
-        const QByteArray bytes = text.toUtf8();
-        if (_record_file->write(bytes) == bytes.size())
-            _record_file->flush();
-    }
+    if (record && _record_on && _record_file && _record_file->isOpen())
+        write_record_piece(*_record_file, text);
     if (_seams.append_observer)
         _seams.append_observer(record, text.size(), timing.nsecsElapsed());
 }
@@ -50,17 +44,11 @@ void KivoSerialMonitor::_log_local(const QString& line) {
 
 void KivoSerialMonitor::_toggle_stop() {
     _logging_stopped = !_logging_stopped;
-    if (_logging_stopped) {
-        stop_btn->setText(RESUME_TEXT);
-        stop_btn->setObjectName(QStringLiteral("stop_on"));
-        _restyle();
-        _log_local(QStringLiteral("[Logging Stopped]"));
-    } else {
-        stop_btn->setText(STOP_TEXT);
-        stop_btn->setObjectName(QStringLiteral("stop_off"));
-        _restyle();
-        _log_local(QStringLiteral("[Logging Resumed]"));
-    }
+    const bool paused = _logging_stopped;
+    stop_btn->setText(paused ? RESUME_TEXT : STOP_TEXT);
+    stop_btn->setObjectName(paused ? QStringLiteral("stop_on") : QStringLiteral("stop_off"));
+    _restyle();
+    _log_local(paused ? QStringLiteral("[Logging Stopped]") : QStringLiteral("[Logging Resumed]"));
 }
 
 void KivoSerialMonitor::_copy_monitor() {

@@ -157,7 +157,6 @@ public:
                 const bool timed_out = deadline.hasExpired() || port_.error() == QSerialPort::TimeoutError ||
                                        port_.error() == QSerialPort::NoError;
                 error_ = timed_out ? QSerialPort::tr("Operation timed out") : port_.errorString();
-                port_.clearError();
                 // A failed send must not trickle out later behind the user's back.
                 port_.clear(QSerialPort::Output);
                 port_.clearError();
@@ -263,41 +262,34 @@ private:
             return;
         // A read can also come back empty while the device is fine, when a
         // busy stream is drained between the readiness check and the read.
-        if (!device_is_gone()) {
+        const std::optional<QString> gone = hang_up_reason();
+        if (!gone) {
             port_.clearError();
             return;
         }
-        lost_error_ = vanished_device_text();
+        lost_error_ = *gone;
         // Closing empties Qt's buffer; what the device sent before it went is kept.
         last_words_ = port_.readAll();
         port_.close();
         port_.clearError();
     }
 
-    // Whether the line has hung up: the driver reports it on poll, or refuses
-    // even a write of nothing.
-    bool device_is_gone() {
-#ifdef Q_OS_WIN
-        return true;
-#else
-        const int fd = int(port_.handle());
-        pollfd descriptor{fd, POLLIN, 0};
-        if (::poll(&descriptor, 1, 0) > 0 && (descriptor.revents & (POLLHUP | POLLERR | POLLNVAL)))
-            return true;
-        return ::write(fd, "", 0) < 0;
-#endif
-    }
-
-    // Qt's text for a failed read is whatever errno held before, often from an
-    // unrelated call, and a hung-up tty reads as end of file with no error at
-    // all. A zero-length write asks the driver for the real state.
-    QString vanished_device_text() {
+    // Why the line is gone, or nothing while it is alive. The driver reports a
+    // hang-up on poll, or refuses even a write of nothing. Qt's own text for a
+    // failed read is whatever errno held before, often from an unrelated call,
+    // and a hung-up tty reads as end of file with no error at all, so the
+    // reason is the refused write's, or the system's text for EIO.
+    std::optional<QString> hang_up_reason() {
 #ifdef Q_OS_WIN
         return port_.errorString();
 #else
-        if (::write(int(port_.handle()), "", 0) < 0)
+        const int fd = int(port_.handle());
+        if (::write(fd, "", 0) < 0)
             return system_error_text(errno);
-        return system_error_text(EIO);
+        pollfd descriptor{fd, POLLIN, 0};
+        if (::poll(&descriptor, 1, 0) > 0 && (descriptor.revents & (POLLHUP | POLLERR | POLLNVAL)))
+            return system_error_text(EIO);
+        return std::nullopt;
 #endif
     }
 

@@ -32,10 +32,10 @@ void KivoSerialMonitor::_read_serial() {
             return;
         // A fast device can leave megabytes waiting; the monitor takes them a
         // slice at a time and comes back at once for the rest, so that input
-        // and painting get their turn between slices.
-        // HEX shows each byte as three characters: a third as many bytes make
-        // as much text to lay out.
-        const qint64 slice = mode_switch->is_hex() ? READ_SLICE_BYTES / 3 : READ_SLICE_BYTES;
+        // and painting get their turn between slices. HEX shows each byte as
+        // three characters, so its slice is a third as many bytes.
+        const bool hex = mode_switch->is_hex();
+        const qint64 slice = hex ? READ_SLICE_BYTES / 3 : READ_SLICE_BYTES;
         const qint64 take = std::min(*waiting, slice);
         if (take < *waiting && !_read_continuation_pending) {
             _read_continuation_pending = true;
@@ -50,7 +50,7 @@ void KivoSerialMonitor::_read_serial() {
         if (chunk->isEmpty())
             return;
 
-        if (mode_switch->is_hex()) {
+        if (hex) {
             const double now = _seams.monotonic_clock();
             const QString finished = hold_hex_chunk(_hex_buffer, _last_hex_time, *chunk, now, _hex_timeout);
             if (!finished.isEmpty())

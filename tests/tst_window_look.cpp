@@ -66,13 +66,14 @@ class WindowLookTest : public QObject {
     }
 
     // Ctrl+S runs the TXT export; these checks need the export to be in place.
-    bool export_in_place() {
-        _save_log_probe();
-        const bool in_place = *_dialogs > 0;
-        *_dialogs = 0;
-        return in_place;
+    // The control a shortcut test gives the focus to, by name.
+    QWidget* focus_on(const QString& name) {
+        QWidget* target = name == "cmd_in"    ? static_cast<QWidget*>(window().cmd_in)
+                          : name == "monitor" ? static_cast<QWidget*>(window().monitor)
+                                              : static_cast<QWidget*>(window().baud_cb);
+        target->setFocus();
+        return target;
     }
-    void _save_log_probe() { window()._save_log(QStringLiteral("txt")); }
 
     QShortcut* shortcut(const char* keys) {
         for (QShortcut* candidate : window().findChildren<QShortcut*>())
@@ -106,10 +107,10 @@ private slots:
         const QDir data(app_dirs().kivofiles_dir);
         QCOMPARE(QImage(data.filePath(ARROW_DOWN_FILE)).size(), QSize(12, 8));
         QCOMPARE(QImage(data.filePath(ARROW_UP_FILE)).size(), QSize(12, 8));
-        QCOMPARE(window().styleSheet(), window().style_sheet_text());
-        QCOMPARE(window().style_sheet_text(),
-                 window_style_sheet(data.filePath(ARROW_DOWN_FILE), data.filePath(ARROW_UP_FILE)));
-        QVERIFY(window().style_sheet_text().contains(QStringLiteral("url(\"")));
+        const QString sheet =
+            window_style_sheet(data.filePath(ARROW_DOWN_FILE), data.filePath(ARROW_UP_FILE));
+        QCOMPARE(window().styleSheet(), sheet);
+        QVERIFY(sheet.contains(QStringLiteral("url(\"")));
     }
 
     void arrowsShowInTheWindowsComboBoxesAndSpinBox() {
@@ -143,7 +144,6 @@ private slots:
         window()._apply_port_open_ui();
         const QColor open = face_colour(window().conn_btn);
         QVERIFY2(is_green_face(open), qPrintable(open.name()));
-        QCOMPARE(window().styleSheet(), window().style_sheet_text());
         // The other buttons keep their looks.
         QCOMPARE(face_colour(window().stop_btn), QColor(Qt::white));
 
@@ -209,10 +209,7 @@ private slots:
     void ctrlLClearsFromAnyControl() {
         QFETCH(QString, focus);
         show_window();
-        QWidget* target = focus == "cmd_in"    ? static_cast<QWidget*>(window().cmd_in)
-                          : focus == "monitor" ? static_cast<QWidget*>(window().monitor)
-                                               : static_cast<QWidget*>(window().baud_cb);
-        target->setFocus();
+        QWidget* target = focus_on(focus);
         QTRY_VERIFY(target->hasFocus());
         window()._append_monitor(QStringLiteral("OK\n"));
         QVERIFY(!window().monitor->toPlainText().isEmpty());
@@ -226,27 +223,19 @@ private slots:
 
     void ctrlSSavesFromAnyControl() {
         QFETCH(QString, focus);
-        const bool export_ready = export_in_place();
         show_window();
-        QWidget* target = focus == "cmd_in"    ? static_cast<QWidget*>(window().cmd_in)
-                          : focus == "monitor" ? static_cast<QWidget*>(window().monitor)
-                                               : static_cast<QWidget*>(window().baud_cb);
-        target->setFocus();
+        QWidget* target = focus_on(focus);
         QTRY_VERIFY(target->hasFocus());
 
         QSignalSpy saves(shortcut("Ctrl+S"), &QShortcut::activated);
         const auto shown =
             run_closing_messages([&] { QTest::keyClick(target, Qt::Key_S, Qt::ControlModifier); });
         QCOMPARE(saves.count(), 1);
-        if (!export_ready)
-            QSKIP("the TXT export does not open its dialog yet");
         QCOMPARE(*_dialogs, 1);
         QVERIFY(shown.empty()); // cancelling the dialog reports nothing
     }
 
     void ctrlSWithEmptyMonitorSaysSo() {
-        if (!export_in_place())
-            QSKIP("the TXT export does not open its dialog yet");
         show_window();
         window().monitor->clear();
         window().cmd_in->setFocus();
