@@ -137,6 +137,12 @@ protected:
     void _clear_command_input();
     // Reports a failed read and disconnects.
     void _read_failed(const QString& error);
+    // The most one read of the receive path takes, for the current mode.
+    qint64 _read_slice_bytes() const;
+    // Tells the open port how much to hold for the monitor: a pause's worth
+    // while paused, a few slices while reading. Called when a port opens,
+    // and at every pause, resume and mode change.
+    void _apply_receive_buffer();
 
     AsciiReceiveDecoder _ascii_decoder;
     bool _read_continuation_pending = false;

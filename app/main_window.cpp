@@ -220,6 +220,7 @@ void KivoSerialMonitor::_on_mode_changed(bool hex_on) {
     _log_local(hex_on ? QStringLiteral("HEX mode enabled") : QStringLiteral("ASCII mode enabled"));
     // Bytes of a character cut off before the change are not joined to later text.
     _reset_receive_decoder();
+    _apply_receive_buffer();
     _apply_format_now();
 }
 

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -36,13 +38,16 @@ void sleep_until(double when) {
     nanosleep(&ts, nullptr);
 }
 
-// Writes everything, waiting while the pty buffer is full, until the deadline.
-qint64 write_all(int fd, const QByteArray& bytes, double deadline) {
+// Writes everything, waiting while the pty buffer is full, until the
+// deadline; logs when each part of the stream (from offset on) was written.
+qint64 write_all(int fd, const QByteArray& bytes, double deadline, qint64 offset, WriteLog* log) {
     qint64 done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (n > 0) {
             done += n;
+            if (log)
+                log->add(offset + done, WriteLog::now_ns());
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR)
@@ -55,7 +60,7 @@ qint64 write_all(int fd, const QByteArray& bytes, double deadline) {
     return done;
 }
 
-qint64 run_device(int fd, Pattern pattern, double rate, double seconds) {
+qint64 run_device(int fd, Pattern pattern, double rate, double seconds, qint64 max_bytes, WriteLog* log) {
     const int flags = fcntl(fd, F_GETFL);
     fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     const double start = now_seconds();
@@ -64,15 +69,16 @@ qint64 run_device(int fd, Pattern pattern, double rate, double seconds) {
     if (pattern == Pattern::HexBursts) {
         for (double next = start; next < end; next += 0.020) {
             sleep_until(next);
-            sent += write_all(fd, pattern_bytes(pattern, sent, 64), end + 5);
+            sent += write_all(fd, pattern_bytes(pattern, sent, 64), end + 5, sent, log);
         }
         return sent;
     }
     const qint64 piece = rate > 0 ? qBound(qint64(64), qint64(rate / 200), qint64(65536)) : 65536;
-    while (now_seconds() < end) {
+    while (now_seconds() < end && (max_bytes <= 0 || sent < max_bytes)) {
         if (rate > 0)
             sleep_until(start + double(sent) / rate);
-        sent += write_all(fd, pattern_bytes(pattern, sent, piece), end);
+        const qint64 size = max_bytes > 0 ? std::min(piece, max_bytes - sent) : piece;
+        sent += write_all(fd, pattern_bytes(pattern, sent, size), end, sent, log);
     }
     return sent;
 }
@@ -132,7 +138,8 @@ QByteArray pattern_bytes(Pattern pattern, qint64 offset, qint64 count) {
     return out;
 }
 
-DeviceWriter::DeviceWriter(int master_fd, Pattern pattern, double bytes_per_second, double seconds) {
+DeviceWriter::DeviceWriter(int master_fd, Pattern pattern, double bytes_per_second, double seconds,
+                           qint64 max_bytes, WriteLog* log) {
     int go[2];
     int report[2];
     if (::pipe(go) != 0 || ::pipe(report) != 0)
@@ -144,7 +151,7 @@ DeviceWriter::DeviceWriter(int master_fd, Pattern pattern, double bytes_per_seco
         char byte = 0;
         if (::read(go[0], &byte, 1) != 1)
             ::_exit(1);
-        const qint64 sent = run_device(master_fd, pattern, bytes_per_second, seconds);
+        const qint64 sent = run_device(master_fd, pattern, bytes_per_second, seconds, max_bytes, log);
         if (::write(report[1], &sent, sizeof sent) != sizeof sent)
             ::_exit(1);
         ::_exit(0);

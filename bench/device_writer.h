@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bench/write_log.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -19,10 +21,12 @@ QByteArray pattern_bytes(Pattern pattern, qint64 offset, qint64 count);
 // A device on the master side of a raw pseudo-terminal, in a child process so
 // that its work does not count against the monitor's CPU time. It waits for
 // start(), writes the pattern at the rate (0: as fast as the port takes it)
-// for the duration, reports how many bytes it wrote, and exits.
+// for the duration or until it has written max_bytes (when above 0), notes
+// in log when it wrote each part, reports how many bytes it wrote, and exits.
 class DeviceWriter {
 public:
-    DeviceWriter(int master_fd, Pattern pattern, double bytes_per_second, double seconds);
+    DeviceWriter(int master_fd, Pattern pattern, double bytes_per_second, double seconds, qint64 max_bytes,
+                 WriteLog* log);
     ~DeviceWriter();
 
     void start();

@@ -3,8 +3,9 @@
 #include "app/constants.h"
 #include "app/kivo_serial_monitor.h"
 #include "bench/device_writer.h"
+#include "bench/expected_text.h"
 #include "bench/run_stats.h"
-#include "serial/hex_text.h"
+#include "bench/write_log.h"
 #include "widgets/slide_switch.h"
 
 #include <QApplication>
@@ -12,11 +13,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTextEdit>
 #include <QTimer>
 
 #include <cstdio>
@@ -29,10 +28,14 @@ using namespace kivo::bench;
 
 namespace {
 
+// An append slower than this once the monitor has reached its limits fails the row.
+constexpr double APPEND_LIMIT_MS = 100;
+
 struct RunOptions {
     Pattern pattern = Pattern::AsciiLines;
     double rate = 92160; // bytes per second; 0 = as fast as the program takes it
-    double seconds = 2;
+    double seconds = 2;  // how long the device writes at most
+    qint64 bytes = 0;    // what the device writes at most; 0 = no limit
     bool record = false;
 };
 
@@ -40,40 +43,42 @@ QString rate_text(double rate) {
     return rate > 0 ? QString::number(qint64(rate)) : QStringLiteral("max");
 }
 
-// What the monitor must show for the bytes sent, after the receive path's
-// documented transformations.
-QString expected_ascii(const QByteArray& sent) {
-    QByteArray text = sent;
-    text.replace("\r\n", "\n");
-    text.replace('\r', '\n');
-    text.replace(QByteArray(1, '\0'), QByteArray());
-    return QString::fromUtf8(text);
-}
-
-// How many characters the monitor shows for the first sent bytes of a
-// pattern, worked out without building the text (the run is still measured).
-qint64 expected_shown_chars(Pattern pattern, qint64 sent) {
-    switch (pattern) {
-    case Pattern::AsciiLines: {
-        // 80 characters, CR, LF: CR LF becomes one line feed.
-        const qint64 line = pattern_bytes(pattern, 0, 200).indexOf('\n') + 1;
-        return sent / line * (line - 1) + std::min(sent % line, line - 1);
-    }
-    case Pattern::AsciiNoBreaks:
-        return sent;
-    case Pattern::HexBursts:
-    case Pattern::HexContinuous:
-        return 3 * sent;
-    }
-    return sent;
-}
-
 QString header() {
     return QStringLiteral(
-        "| pattern | rate B/s | rec | sent B | monitor | record | MB/s | CPU % | CPU s/MB | late p50 ms "
-        "| late p99 ms | late max ms | longest append ms | click ms | RSS start MB | RSS end MB "
-        "| RSS B per text B |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|");
+        "| pattern | rate B/s | rec | sent MB | lines | monitor | record | MB/s | CPU % | late p99 ms "
+        "| late max ms | append p99 ms | append max ms | append max after bound ms | lag p50 ms | lag p99 ms "
+        "| lag max ms | click ms | RSS start MB | RSS at bound MB | RSS end MB |\n"
+        "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|");
 }
+
+QString ms_text(double ms) {
+    return ms < 0 ? QStringLiteral("-") : QString::number(ms, 'f', 1);
+}
+
+// Notes the age of the newest received byte each time the monitor paints:
+// the time from the device writing it to its being on screen.
+class DisplayLag : public QObject {
+public:
+    DisplayLag(Pattern pattern, const WriteLog* log, const qsizetype* shown_chars)
+        : _pattern(pattern), _log(log), _shown_chars(shown_chars) {}
+    Samples samples;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Paint || *_shown_chars <= 0)
+            return false;
+        const qint64 newest = sent_offset_of_char(_pattern, *_shown_chars) - 1;
+        const qint64 written = _log->written_at(std::max<qint64>(0, newest));
+        if (written > 0)
+            samples.add(double(WriteLog::now_ns() - written) / 1e6);
+        return false;
+    }
+
+private:
+    Pattern _pattern;
+    const WriteLog* _log;
+    const qsizetype* _shown_chars;
+};
 
 int run_once(const RunOptions& options, int argc, char** argv) {
     int master = -1;
@@ -87,7 +92,8 @@ int run_once(const RunOptions& options, int argc, char** argv) {
     }
     // The monitor opens the slave by its path; this process keeps only the master.
     ::close(slave);
-    DeviceWriter device(master, options.pattern, options.rate, options.seconds);
+    WriteLog* write_log = WriteLog::create();
+    DeviceWriter device(master, options.pattern, options.rate, options.seconds, options.bytes, write_log);
 
     QApplication app(argc, argv);
     QTemporaryDir data;
@@ -96,14 +102,25 @@ int run_once(const RunOptions& options, int argc, char** argv) {
     install_app_dirs(dirs);
 
     qsizetype received_chars = 0;
-    qint64 longest_append_ns = 0;
+    Samples appends;
+    Samples appends_after_bound;
+    qint64 rss_at_bound = -1;
+    KivoSerialMonitor* shown_window = nullptr;
     MonitorSeams seams = MonitorSeams::production();
     const QString port = QString::fromLocal8Bit(slave_name);
     seams.port_lister = [port] { return std::optional<QStringList>(QStringList{port}); };
     seams.append_observer = [&](bool record, qsizetype chars, qint64 ns) {
-        if (record)
-            received_chars += chars;
-        longest_append_ns = std::max(longest_append_ns, ns);
+        if (!record || !shown_window)
+            return;
+        received_chars += chars;
+        const double ms = double(ns) / 1e6;
+        appends.add(ms);
+        if (shown_window->_monitor_trimmed) {
+            if (rss_at_bound < 0)
+                rss_at_bound = resident_bytes();
+            else
+                appends_after_bound.add(ms); // the first one made the room
+        }
     };
 
     KivoSerialMonitor window(seams);
@@ -118,11 +135,13 @@ int run_once(const RunOptions& options, int argc, char** argv) {
     if (options.record)
         window._toggle_rec();
     window.monitor->clear();
-    received_chars = 0;
-    longest_append_ns = 0;
     QCoreApplication::processEvents();
+    shown_window = &window;
 
-    Lateness lateness;
+    DisplayLag lag(options.pattern, write_log, &received_chars);
+    window.monitor->viewport()->installEventFilter(&lag);
+
+    Samples lateness;
     QElapsedTimer probe_clock;
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
@@ -131,7 +150,7 @@ int run_once(const RunOptions& options, int argc, char** argv) {
         probe_clock.restart();
     });
 
-    // A click on Auto-Scroll posted half-way: how long until the window answers it.
+    // A click on Auto-Scroll posted a little way in: how long until the window answers it.
     double click_ms = -1;
     QElapsedTimer click_clock;
     QObject::connect(window.auto_chk, &QCheckBox::toggled, [&] {
@@ -147,7 +166,7 @@ int run_once(const RunOptions& options, int argc, char** argv) {
         QCoreApplication::postEvent(window.auto_chk, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
                                                                      Qt::LeftButton, Qt::NoButton, {}));
     };
-    QTimer::singleShot(int(options.seconds * 500), post_click);
+    QTimer::singleShot(int(std::min(options.seconds, 10.0) * 500), post_click);
 
     const qint64 rss_start = resident_bytes();
     const double cpu_start = cpu_seconds();
@@ -177,8 +196,8 @@ int run_once(const RunOptions& options, int argc, char** argv) {
         }
         if (sent >= 0 && received_chars >= expected_chars)
             loop.quit();
-        // A monitor that falls far behind (one endless line) ends the run
-        // after a while; the row then says how much was still to show.
+        // A monitor that falls far behind ends the run after a while; the
+        // row then says how much was still to show.
         if (since_progress.elapsed() > 20000 || (sent >= 0 && wall.elapsed() > 1000 * (options.seconds + 60)))
             loop.quit();
         if (!window._ser) {
@@ -193,46 +212,44 @@ int run_once(const RunOptions& options, int argc, char** argv) {
     const double cpu = cpu_seconds() - cpu_start;
     const qint64 rss_end = resident_bytes();
     probe.stop();
+    window.monitor->viewport()->removeEventFilter(&lag);
+    sent = std::max<qint64>(sent, 0);
 
-    const QByteArray sent_bytes = pattern_bytes(options.pattern, 0, std::max<qint64>(sent, 0));
-    const QString expected = pattern_is_hex(options.pattern) ? bytes_to_hex(sent_bytes) + QLatin1Char(' ')
-                                                             : expected_ascii(sent_bytes);
-    QString shown = window.monitor->toPlainText();
-    if (pattern_is_hex(options.pattern))
-        shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const bool monitor_ok = shown == expected;
+    const QString comparable = comparable_monitor_text(options.pattern, window.monitor->plain_text());
+    const bool monitor_ok = monitor_holds_newest(options.pattern, comparable, sent);
     const bool behind = received_chars < expected_chars;
-    const qsizetype monitor_chars = window.monitor->toPlainText().size();
-
+    QString monitor_state = monitor_ok ? QStringLiteral("exact")
+                            : behind   ? QStringLiteral("behind %1 B").arg(expected_chars - received_chars)
+                                       : QStringLiteral("LOSS");
     QString record_state = QStringLiteral("-");
-    if (options.record) {
-        QFile file(window._record_path);
-        QString recorded;
-        if (file.open(QIODevice::ReadOnly))
-            recorded = QString::fromUtf8(file.readAll());
-        if (pattern_is_hex(options.pattern))
-            recorded.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        record_state = recorded == shown ? QStringLiteral("exact") : QStringLiteral("LOSS");
-    }
+    if (options.record)
+        record_state = record_file_matches(options.pattern, window._record_path, sent)
+                           ? QStringLiteral("exact")
+                           : QStringLiteral("LOSS");
+    const bool slow_after_bound = appends_after_bound.max() > APPEND_LIMIT_MS;
 
-    const double megabytes = double(std::max<qint64>(sent, 0)) / 1e6;
-    std::printf("| %s | %s | %s | %lld | %s | %s | %.2f | %.1f | %.3f | %.1f | %.1f | %.1f | %.1f | %s | "
-                "%.0f | %.0f | "
-                "%.2f |\n",
-                qPrintable(pattern_name(options.pattern)), qPrintable(rate_text(options.rate)),
-                options.record ? "on" : "off", (long long)sent,
-                monitor_ok ? "exact"
-                : behind   ? qPrintable(QStringLiteral("behind %1 B").arg(expected_chars - received_chars))
-                           : "LOSS",
-                qPrintable(record_state), megabytes / elapsed, 100.0 * cpu / elapsed,
-                megabytes > 0 ? cpu / megabytes : 0.0, lateness.percentile(50), lateness.percentile(99),
-                lateness.max(), double(longest_append_ns) / 1e6,
-                click_ms < 0 ? "-" : qPrintable(QString::number(click_ms, 'f', 1)), double(rss_start) / 1e6,
-                double(rss_end) / 1e6,
-                monitor_chars > 0 ? double(rss_end - rss_start) / double(monitor_chars) : 0.0);
+    const double megabytes = double(sent) / 1e6;
+    const QString lines =
+        options.pattern == Pattern::AsciiLines ? QString::number(sent / 82) : QStringLiteral("-");
+    std::printf(
+        "| %s | %s | %s | %.1f | %s | %s | %s | %.2f | %.1f | %.1f | %.1f | %.1f | %.1f | %s | %.1f | "
+        "%.1f | %.1f | %s | %.0f | %s | %.0f |\n",
+        qPrintable(pattern_name(options.pattern)), qPrintable(rate_text(options.rate)),
+        options.record ? "on" : "off", megabytes, qPrintable(lines), qPrintable(monitor_state),
+        qPrintable(record_state), megabytes / elapsed, 100.0 * cpu / elapsed, lateness.percentile(99),
+        lateness.max(), appends.percentile(99), appends.max(),
+        qPrintable(rss_at_bound < 0 ? QStringLiteral("-") : ms_text(appends_after_bound.max())),
+        lag.samples.percentile(50), lag.samples.percentile(99), lag.samples.max(),
+        qPrintable(ms_text(click_ms)), double(rss_start) / 1e6,
+        qPrintable(rss_at_bound < 0 ? QStringLiteral("-") : QString::number(rss_at_bound / 1000000)),
+        double(rss_end) / 1e6);
+    if (slow_after_bound)
+        std::printf("  an append took %.1f ms after the monitor reached its limits (at most %.0f ms)\n",
+                    appends_after_bound.max(), APPEND_LIMIT_MS);
     std::fflush(stdout);
     ::close(master);
-    return monitor_ok && record_state != QLatin1String("LOSS") ? 0 : 1;
+    WriteLog::destroy(write_log);
+    return monitor_ok && record_state != QLatin1String("LOSS") && !slow_after_bound ? 0 : 1;
 }
 
 QStringList split_option(const QString& value) {
@@ -242,7 +259,27 @@ QStringList split_option(const QString& value) {
 void usage() {
     std::printf("usage: kivo_bench [--patterns ascii-lines,ascii-nobreak,hex-bursts,hex-stream]\n"
                 "                  [--rates 11520,92160,1000000,max] [--record on,off] [--seconds N]\n"
-                "Runs every combination in a process of its own and prints one table row each.\n");
+                "                  [--bytes N] [--long]\n"
+                "Runs every combination in a process of its own and prints one table row each.\n"
+                "--bytes stops the device after N bytes (--seconds then only caps the run).\n"
+                "--long runs the long rows instead: 3.1 million lines flat out and a day at\n"
+                "11,520 B/s fed flat out, both recording.\n");
+}
+
+struct RowSpec {
+    QString pattern;
+    QString rate;
+    QString record;
+    QString seconds;
+    QString bytes;
+};
+
+// The long rows: millions of lines past the monitor's limits, recording on.
+QList<RowSpec> long_rows() {
+    const qint64 lines_3m = 3'100'000LL * 82;
+    const qint64 day_at_11520 = 11'520LL * 86'400 / 82 * 82; // whole lines
+    return {{"ascii-lines", "max", "on", "3600", QString::number(lines_3m)},
+            {"ascii-lines", "max", "on", "7200", QString::number(day_at_11520)}};
 }
 
 } // namespace
@@ -252,12 +289,16 @@ int main(int argc, char** argv) {
     QStringList rates{"11520", "92160", "1000000", "max"};
     QStringList records{"off", "on"};
     QString seconds = QStringLiteral("1.5");
+    QString bytes = QStringLiteral("0");
     bool single = false;
+    bool long_runs = false;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         const QString value = i + 1 < argc ? QString::fromLocal8Bit(argv[i + 1]) : QString();
         if (arg == QLatin1String("--run"))
             single = true;
+        else if (arg == QLatin1String("--long"))
+            long_runs = true;
         else if (arg == QLatin1String("--patterns") || arg == QLatin1String("--pattern"))
             patterns = split_option(value), ++i;
         else if (arg == QLatin1String("--rates") || arg == QLatin1String("--rate"))
@@ -266,6 +307,10 @@ int main(int argc, char** argv) {
             records = split_option(value), ++i;
         else if (arg == QLatin1String("--seconds"))
             seconds = value, ++i;
+        else if (arg == QLatin1String("--bytes"))
+            bytes = value, ++i;
+        else if (arg.startsWith(QLatin1String("-platform")))
+            ++i; // the toolkit's own option, read by QApplication
         else {
             usage();
             return arg == QLatin1String("--help") ? 0 : 2;
@@ -279,6 +324,7 @@ int main(int argc, char** argv) {
         options.rate = rates.value(0) == QLatin1String("max") ? 0 : rates.value(0).toDouble();
         options.record = records.value(0) == QLatin1String("on");
         options.seconds = seconds.toDouble();
+        options.bytes = bytes.toLongLong();
         if (!ok || options.seconds <= 0) {
             usage();
             return 2;
@@ -286,18 +332,26 @@ int main(int argc, char** argv) {
         return run_once(options, argc, argv);
     }
 
+    QList<RowSpec> rows;
+    if (long_runs) {
+        rows = long_rows();
+    } else {
+        for (const QString& pattern : patterns)
+            for (const QString& rate : rates)
+                for (const QString& record : records)
+                    rows.append({pattern, rate, record, seconds, bytes});
+    }
     std::printf("%s\n", qPrintable(header()));
     std::fflush(stdout);
     int failures = 0;
-    for (const QString& pattern : patterns)
-        for (const QString& rate : rates)
-            for (const QString& record : records) {
-                QProcess run;
-                run.setProcessChannelMode(QProcess::ForwardedChannels);
-                run.start(QString::fromLocal8Bit(argv[0]), {"--run", "--pattern", pattern, "--rate", rate,
-                                                            "--record", record, "--seconds", seconds});
-                run.waitForFinished(-1);
-                failures += run.exitCode() != 0;
-            }
+    for (const RowSpec& row : rows) {
+        QProcess run;
+        run.setProcessChannelMode(QProcess::ForwardedChannels);
+        run.start(QString::fromLocal8Bit(argv[0]),
+                  {"--run", "--pattern", row.pattern, "--rate", row.rate, "--record", row.record, "--seconds",
+                   row.seconds, "--bytes", row.bytes});
+        run.waitForFinished(-1);
+        failures += run.exitCode() != 0;
+    }
     return failures == 0 ? 0 : 1;
 }

@@ -26,7 +26,7 @@ double cpu_seconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-double Lateness::percentile(double p) const {
+double Samples::percentile(double p) const {
     if (_samples.empty())
         return 0;
     std::vector<double> sorted = _samples;
@@ -35,7 +35,7 @@ double Lateness::percentile(double p) const {
     return sorted[index];
 }
 
-double Lateness::max() const {
+double Samples::max() const {
     return _samples.empty() ? 0 : *std::max_element(_samples.begin(), _samples.end());
 }
 

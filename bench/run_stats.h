@@ -11,12 +11,13 @@ qint64 resident_bytes();
 // User plus system CPU seconds of this process so far.
 double cpu_seconds();
 
-// Late-firing samples of a periodic probe, in milliseconds.
-class Lateness {
+// Measured values (late timer firings, append times, display lags), in milliseconds.
+class Samples {
 public:
     void add(double ms) { _samples.push_back(ms); }
     double percentile(double p) const;
     double max() const;
+    size_t count() const { return _samples.size(); }
 
 private:
     std::vector<double> _samples;

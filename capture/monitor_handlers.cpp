@@ -85,6 +85,7 @@ void KivoSerialMonitor::_toggle_stop() {
     stop_btn->setText(paused ? RESUME_TEXT : STOP_TEXT);
     stop_btn->setObjectName(paused ? QStringLiteral("stop_on") : QStringLiteral("stop_off"));
     _restyle();
+    _apply_receive_buffer();
     _log_local(paused ? QStringLiteral("[Logging Stopped]") : QStringLiteral("[Logging Resumed]"));
 }
 

@@ -63,6 +63,7 @@ void KivoSerialMonitor::_toggle_connect() {
         return;
     }
     _ser = std::move(opened);
+    _apply_receive_buffer();
     _reset_receive_decoder();
     _apply_port_open_ui();
     read_timer->start(READ_PERIOD_MS);

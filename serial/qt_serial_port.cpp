@@ -27,9 +27,7 @@ constexpr int MAX_PULL_ROUNDS = 64;
 // What is already buffered that makes pulling from the driver needless: the
 // reader takes at most a few hundred kilobytes at a time.
 constexpr qint64 PULL_BELOW_BYTES = 1024 * 1024;
-// The most received data held for the reader (a paused monitor, a device
-// faster than the screen). Beyond it the system's own buffering takes over,
-// and a pseudo-terminal makes its writer wait, as a real line would overrun.
+// What the port holds for the reader until the window sets its own limit.
 constexpr qint64 READ_BUFFER_BYTES = 64 * 1024 * 1024;
 
 QString system_error_text(int code) {
@@ -186,6 +184,8 @@ public:
 #endif
         return true;
     }
+
+    void set_read_buffer_limit(qint64 bytes) override { port_.setReadBufferSize(bytes); }
 
     void close() override {
         if (port_.isOpen())

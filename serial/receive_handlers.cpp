@@ -1,6 +1,7 @@
 #include "app/kivo_serial_monitor.h"
 
 #include "serial/hex_grouping.h"
+#include "serial/receive_buffer.h"
 #include "widgets/slide_switch.h"
 
 #include <QTimer>
@@ -12,6 +13,16 @@ namespace kivo {
 
 void KivoSerialMonitor::_reset_receive_decoder() {
     _ascii_decoder.reset();
+}
+
+qint64 KivoSerialMonitor::_read_slice_bytes() const {
+    // HEX shows each byte as three characters, so its slice is a third as many bytes.
+    return mode_switch->is_hex() ? READ_SLICE_BYTES / 3 : READ_SLICE_BYTES;
+}
+
+void KivoSerialMonitor::_apply_receive_buffer() {
+    if (_ser)
+        _ser->set_read_buffer_limit(receive_buffer_bytes(_logging_stopped, _read_slice_bytes()));
 }
 
 void KivoSerialMonitor::_read_failed(const QString& error) {
@@ -32,11 +43,9 @@ void KivoSerialMonitor::_read_serial() {
             return;
         // A fast device can leave megabytes waiting; the monitor takes them a
         // slice at a time and comes back at once for the rest, so that input
-        // and painting get their turn between slices. HEX shows each byte as
-        // three characters, so its slice is a third as many bytes.
+        // and painting get their turn between slices.
         const bool hex = mode_switch->is_hex();
-        const qint64 slice = hex ? READ_SLICE_BYTES / 3 : READ_SLICE_BYTES;
-        const qint64 take = std::min(*waiting, slice);
+        const qint64 take = std::min(*waiting, _read_slice_bytes());
         if (take < *waiting && !_read_continuation_pending) {
             _read_continuation_pending = true;
             QTimer::singleShot(0, this, [this] {

@@ -36,6 +36,9 @@ public:
     // Waits until the written bytes have left the port.
     virtual bool flush() = 0;
     virtual void close() = 0;
+    // How much received data the port may hold for the reader; past it the
+    // system's own buffers fill, and a device with flow control waits.
+    virtual void set_read_buffer_limit(qint64 bytes) = 0;
     virtual bool set_baud_rate(qint32 baud) = 0;
     virtual bool set_data_bits(int bits) = 0;
     virtual bool set_parity(Parity parity) = 0;

@@ -2,8 +2,12 @@
 // monitor takes it in slices, lets the event loop run between them, and
 // shows every byte in order.
 #include "app/kivo_serial_monitor.h"
+#include "serial/receive_buffer.h"
 #include "support/serial_rig.h"
 #include "widgets/slide_switch.h"
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
 
 #include <QTest>
 #include <QTextEdit>
@@ -71,6 +75,65 @@ private slots:
         rig->_toggle_stop();
         QTest::qWait(20);
         QCOMPARE(rig.fake->incoming.size(), READ_SLICE_BYTES);
+    }
+
+    // The port holds a pause's worth while paused and only a few slices
+    // while reading, for the mode's slice size.
+    void portHoldsAFewSlicesWhileReading() {
+        SerialRig rig(SerialRig::Ports::Fake);
+        QVERIFY(rig.connect_port());
+        const qint64 ascii = RECEIVE_BUFFER_SLICES * READ_SLICE_BYTES;
+        const qint64 hex = RECEIVE_BUFFER_SLICES * (READ_SLICE_BYTES / 3);
+        QCOMPARE(rig.fake->read_buffer_limits, QList<qint64>{ascii});
+        rig->_toggle_stop();
+        rig->mode_switch->set_hex(true);
+        rig->_toggle_stop();
+        rig->mode_switch->set_hex(false);
+        QCOMPARE(rig.fake->read_buffer_limits, (QList<qint64>{ascii, PAUSED_RECEIVE_BUFFER_BYTES,
+                                                              PAUSED_RECEIVE_BUFFER_BYTES, hex, ascii}));
+    }
+
+    // On a real line: while the monitor reads, a flood waits in the system
+    // (the device is held back) once a few slices are buffered, which keeps
+    // what is on screen recent; while paused, the port takes far more, and
+    // after Resume every byte is shown in order.
+    void floodWaitsWhileReadingAndIsHeldWhilePaused() {
+        SerialRig rig(SerialRig::Ports::Pty);
+        QVERIFY(rig.connect_port());
+        rig.take_over_timers();
+        rig->monitor->clear();
+        QByteArray flood;
+        for (int i = 0; flood.size() < 3 * 1024 * 1024; ++i)
+            flood += QByteArray::number(i).rightJustified(78, '.') + "\r\n";
+
+        auto offer = [&](qsizetype& sent, int milliseconds) {
+            QDeadlineTimer deadline(milliseconds);
+            while (sent < flood.size() && !deadline.hasExpired()) {
+                sent += rig.device->write_available(flood.mid(sent, 64 * 1024));
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            }
+        };
+        qsizetype sent = 0;
+        offer(sent, 1500);
+        QVERIFY2(sent < 2 * RECEIVE_BUFFER_SLICES * READ_SLICE_BYTES, qPrintable(QString::number(sent)));
+
+        rig->_toggle_stop();
+        offer(sent, 10000);
+        QCOMPARE(sent, flood.size());
+
+        rig->_toggle_stop();
+        QByteArray expected = flood;
+        expected.replace("\r\n", "\n");
+        const QString wanted = QString::fromLatin1(expected);
+        QDeadlineTimer deadline(20000);
+        while (rig->monitor->plain_text().size() < wanted.size() + 60 && !deadline.hasExpired()) {
+            rig->_read_serial();
+            QCoreApplication::processEvents();
+        }
+        QString shown = rig->monitor->plain_text();
+        shown.remove(QRegularExpression(QStringLiteral("\\[\\d\\d:\\d\\d:[^\\n]*\\[Logging [^\\n]*\\n")));
+        QCOMPARE(shown.size(), wanted.size());
+        QVERIFY(shown == wanted);
     }
 };
 

@@ -27,6 +27,8 @@ struct FakePortRecord {
     QList<Parity> parities;
     QList<StopBits> stop_bits;
     QByteArrayList writes;
+    // Every read buffer limit the window set, in order (not among the calls).
+    QList<qint64> read_buffer_limits;
     bool open = false;
     bool destroyed = false;
 
@@ -58,6 +60,7 @@ public:
     std::optional<qint64> write(const QByteArray& bytes) override;
     bool flush() override;
     void close() override;
+    void set_read_buffer_limit(qint64 bytes) override { record_->read_buffer_limits.append(bytes); }
     bool set_baud_rate(qint32 baud) override;
     bool set_data_bits(int bits) override;
     bool set_parity(Parity parity) override;

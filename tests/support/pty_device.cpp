@@ -48,6 +48,17 @@ bool PtyDevice::write(const QByteArray& bytes) {
     return done == bytes.size();
 }
 
+qsizetype PtyDevice::write_available(const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (master_ >= 0 && done < bytes.size()) {
+        const ssize_t n = ::write(master_, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
 QByteArray PtyDevice::read(int timeout_ms, qsizetype expected) {
     QByteArray received;
     const QDeadlineTimer deadline(timeout_ms);

@@ -21,6 +21,8 @@ public:
 
     // The device sends: all of bytes, or false.
     bool write(const QByteArray& bytes);
+    // The device sends what the line takes now, without waiting; how much.
+    qsizetype write_available(const QByteArray& bytes);
     // What the device has received: waits up to timeout_ms for at least
     // `expected` bytes (any at all when expected <= 0) and returns what came.
     QByteArray read(int timeout_ms, qsizetype expected = -1);
