@@ -138,6 +138,8 @@ protected:
 
     AsciiReceiveDecoder _ascii_decoder;
     bool _read_continuation_pending = false;
+    // The baud rate in force on the open port: the one applied last.
+    qint32 _baud_in_force = 0;
 
     // ---- capture subsystem internals ----
     // Copy button: the monitor's whole plain text to the clipboard.

@@ -61,6 +61,7 @@ void KivoSerialMonitor::_toggle_connect() {
         return;
     }
     _ser = std::move(opened);
+    _baud_in_force = baud;
     _reset_receive_decoder();
     _apply_port_open_ui();
     read_timer->start(READ_PERIOD_MS);
@@ -72,10 +73,12 @@ void KivoSerialMonitor::_on_baud_changed(const QString& val) {
     const std::optional<qint32> baud = decimal_baud(val);
     if (!baud || !_ser)
         return;
-    if (_ser->set_baud_rate(*baud))
+    if (_ser->set_baud_rate(*baud)) {
+        _baud_in_force = *baud;
         _log_local(QStringLiteral("[Baud Changed] %1bps applied").arg(*baud));
-    else
-        _log_local(QStringLiteral("[Baud Change Failed] %1").arg(_ser->error()));
+        return;
+    }
+    _log_local(QStringLiteral("[Baud Change Failed] %1").arg(_ser->error()));
 }
 
 void KivoSerialMonitor::_apply_format_now() {

@@ -2,6 +2,7 @@
 
 #include "serial/hex_text.h"
 #include "serial/line_settings.h"
+#include "serial/send_wait.h"
 #include "widgets/combo3d.h"
 #include "widgets/slide_switch.h"
 
@@ -16,7 +17,9 @@ namespace kivo {
 
 std::optional<qint64> KivoSerialMonitor::_write_and_flush(const QByteArray& bytes, QString& error) {
     const std::optional<qint64> written = _ser->write(bytes);
-    if (!written || !_ser->flush()) {
+    // A line that stops taking data must not hold the window: the wait for the
+    // bytes to leave ends once they have had their time on the wire.
+    if (!written || !_ser->flush(send_wait_limit_ms(bytes.size(), _baud_in_force))) {
         error = _ser->error();
         return std::nullopt;
     }

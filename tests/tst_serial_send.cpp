@@ -1,13 +1,17 @@
 // Sending: ASCII text with its line ending, HEX byte lists with pacing, and
 // every way a send can fail without ending the connection.
 #include "app/kivo_serial_monitor.h"
+#include "serial/hex_text.h"
+#include "serial/send_wait.h"
 #include "support/serial_rig.h"
 #include "widgets/combo3d.h"
 #include "widgets/slide_switch.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QTextEdit>
@@ -222,16 +226,41 @@ private slots:
         QVERIFY(last_log(*rig).startsWith(hex ? ">> HEX sent(1B): 07" : ">> Sent(3B): 7"));
     }
 
-    // The real thing: a device that stops reading makes the write give up.
-    void ptyWriteTimeOut() {
-        auto rig = connected(SerialRig::Ports::Pty, false);
+    // A line that stops taking data holds the window no longer than the
+    // write time-out plus the bytes' time on the wire at the rate in force;
+    // then the send fails and the port stays open. A pty has no wire: there
+    // the write gives up when the device stops reading.
+    void sendToALineThatStopsTakingData_data() {
+        QTest::addColumn<bool>("real_port");
+        QTest::addColumn<QString>("baud");
+        QTest::addColumn<int>("length");
+        QTest::newRow("fake port: the bytes never leave") << false << "300" << 5;
+        QTest::newRow("pty: the device does not read") << true << "115200" << 30000;
+    }
+    void sendToALineThatStopsTakingData() {
+        QFETCH(bool, real_port);
+        QFETCH(QString, baud);
+        QFETCH(int, length);
+        auto rig = connected(real_port ? SerialRig::Ports::Pty : SerialRig::Ports::Fake, false);
+        QVERIFY(rig->window->_ser);
+        rig->window->baud_cb->setCurrentText(baud);
+        if (!real_port)
+            rig->fake->flush_never_ends = true;
+        const qsizetype lines = rig->line_count();
         QElapsedTimer timer;
         timer.start();
-        const auto shown = send(*rig, QString(30000, u'x'));
+        const auto shown = send(*rig, QString(length, u'x'));
+        const qint64 elapsed = timer.elapsed();
         QCOMPARE(shown.size(), size_t(1));
+        QCOMPARE(shown[0].title, QStringLiteral("Send Failed"));
         QCOMPARE(shown[0].text, QStringLiteral("Error during send: Operation timed out"));
+        QCOMPARE(rig->line_count(), lines); // no ">> Sent" line
         QVERIFY(rig->window->_ser);
         QVERIFY(rig->window->cmd_in->text().isEmpty());
+        const qint64 limit = send_wait_limit_ms(length, baud.toInt());
+        if (!real_port)
+            QCOMPARE(rig->fake->flush_limits, QList<qint64>{limit});
+        QVERIFY2(elapsed < 200 + limit + 1000, qPrintable(QString::number(elapsed)));
     }
 
     // A message box runs the event loop; the read timer keeps firing and a

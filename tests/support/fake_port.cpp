@@ -66,8 +66,15 @@ std::optional<qint64> FakePort::write(const QByteArray& bytes) {
     return bytes.size();
 }
 
-bool FakePort::flush() {
-    return enter(QStringLiteral("flush"));
+bool FakePort::flush(qint64 timeout_ms) {
+    record_->flush_limits.append(timeout_ms);
+    if (!enter(QStringLiteral("flush")))
+        return false;
+    if (record_->flush_never_ends) {
+        error_ = QStringLiteral("Operation timed out");
+        return false;
+    }
+    return true;
 }
 
 void FakePort::close() {

@@ -27,6 +27,8 @@ struct FakePortRecord {
     QList<Parity> parities;
     QList<StopBits> stop_bits;
     QByteArrayList writes;
+    // The limit each flush was given, in milliseconds.
+    QList<qint64> flush_limits;
     bool open = false;
     bool destroyed = false;
 
@@ -34,6 +36,9 @@ struct FakePortRecord {
     QByteArray incoming;
     // Operations told to fail, by operation name, with the error text to give.
     QHash<QString, QString> failures;
+    // A line that has stopped taking data: every flush waits out its limit
+    // (without the wait) and fails as a real port does then.
+    bool flush_never_ends = false;
     // Called at the start of every operation, after it is recorded.
     std::function<void(const QString& operation)> on_call;
 
@@ -56,7 +61,7 @@ public:
     std::optional<qint64> bytes_waiting() override;
     std::optional<QByteArray> read(qint64 max_bytes) override;
     std::optional<qint64> write(const QByteArray& bytes) override;
-    bool flush() override;
+    bool flush(qint64 timeout_ms) override;
     void close() override;
     bool set_baud_rate(qint32 baud) override;
     bool set_data_bits(int bits) override;
