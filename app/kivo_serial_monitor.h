@@ -135,6 +135,15 @@ protected:
     void _clear_command_input();
     // Reports a failed read and disconnects.
     void _read_failed(const QString& error);
+    // Shows one chunk read from the port: as text in ASCII mode, into the held
+    // line in HEX mode.
+    void _show_received(const QByteArray& chunk);
+    // Reads and shows the bytes waiting in the port right now, unless reading
+    // is paused. False if reading failed meanwhile (reported, port closed).
+    bool _show_waiting_input();
+    // Before a send: shows what has been received so far, so that it stands
+    // before the send's log line. False if the port failed meanwhile.
+    bool _show_received_before_send();
 
     AsciiReceiveDecoder _ascii_decoder;
     bool _read_continuation_pending = false;
