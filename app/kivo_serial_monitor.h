@@ -153,6 +153,11 @@ protected:
     // ---- capture subsystem internals ----
     // Copy button: the monitor's whole plain text to the clipboard.
     void _copy_monitor();
+    // The hand-off of received text to the record file, while recording.
+    void _record_piece(const QString& text);
+    // Ends the recording: clock stopped, button off, file closed, log line;
+    // a reason (a failed write) is named in the log line.
+    void _stop_recording(const QString& reason = QString());
 
 private:
     MonitorSeams _seams;

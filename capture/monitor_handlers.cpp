@@ -3,7 +3,6 @@
 #include "app/window_texts.h"
 #include "capture/log_line.h"
 #include "capture/monitor_text.h"
-#include "capture/record_file.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -31,9 +30,8 @@ void KivoSerialMonitor::_append_monitor(const QString& text, bool record) {
         bar->setValue(kept);
     }
 
-    // Hand-off to the record file: written and flushed at once, failures ignored.
-    if (record && _record_on && _record_file && _record_file->isOpen())
-        write_record_piece(*_record_file, text);
+    if (record)
+        _record_piece(text);
     if (_seams.append_observer)
         _seams.append_observer(record, text.size(), timing.nsecsElapsed());
 }
