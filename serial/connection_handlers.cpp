@@ -4,6 +4,7 @@
 #include "widgets/combo3d.h"
 #include "widgets/slide_switch.h"
 
+#include <QSignalBlocker>
 #include <QTimer>
 
 namespace kivo {
@@ -79,6 +80,10 @@ void KivoSerialMonitor::_on_baud_changed(const QString& val) {
         return;
     }
     _log_local(QStringLiteral("[Baud Change Failed] %1").arg(_ser->error()));
+    // The combo shows the rate in force again; blocked, so that this is not
+    // taken for a new choice and applied.
+    const QSignalBlocker blocker(baud_cb);
+    baud_cb->setCurrentText(QString::number(_baud_in_force));
 }
 
 void KivoSerialMonitor::_apply_format_now() {

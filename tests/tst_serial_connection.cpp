@@ -117,16 +117,30 @@ private slots:
         QCOMPARE(rig.fake->baud_rates, QList<qint32>{230400});
         QCOMPARE(rig.lines().at(rig.line_count() - 2), QStringLiteral("[Baud Changed] 230400bps applied"));
 
+        // Refused: the combo shows the rate in force again, which is neither
+        // applied again nor logged a second time.
         rig.fake->fail("set_baud_rate", "Invalid argument");
+        const qsizetype lines = rig.line_count();
         rig->baud_cb->setCurrentText(QStringLiteral("460800"));
+        QCOMPARE(rig.line_count(), lines + 1);
         QCOMPARE(rig.lines().at(rig.line_count() - 2),
                  QStringLiteral("[Baud Change Failed] Invalid argument"));
         QVERIFY(rig->_ser);
-        QCOMPARE(rig->baud_cb->currentText(), QStringLiteral("460800"));
+        QCOMPARE(rig->baud_cb->currentText(), QStringLiteral("230400"));
+        QCOMPARE(rig.fake->count("set_baud_rate"), 2);
+        QCOMPARE(rig.fake->baud_rates, QList<qint32>{230400});
 
         rig->_on_baud_changed(QStringLiteral("fast")); // not a number: ignored
-        QCOMPARE(rig.lines().at(rig.line_count() - 2),
-                 QStringLiteral("[Baud Change Failed] Invalid argument"));
+        QCOMPARE(rig.line_count(), lines + 1);
+
+        // The rate in force at connect is the one the combo goes back to.
+        rig->_toggle_connect();
+        rig.fake->succeed("set_baud_rate");
+        rig->baud_cb->setCurrentText(QStringLiteral("9600"));
+        QVERIFY(rig.connect_port());
+        rig.fake->fail("set_baud_rate", "Invalid argument");
+        rig->baud_cb->setCurrentText(QStringLiteral("300"));
+        QCOMPARE(rig->baud_cb->currentText(), QStringLiteral("9600"));
     }
 
     // The HEX combos reach the port only at a mode change or a connect.
