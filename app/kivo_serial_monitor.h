@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/seams.h"
+#include "serial/line_settings.h"
 #include "serial/receive_decoder.h"
 #include "serial/serial_port.h"
 
@@ -147,8 +148,10 @@ protected:
 
     AsciiReceiveDecoder _ascii_decoder;
     bool _read_continuation_pending = false;
-    // The baud rate in force on the open port: the one applied last.
+    // The settings in force on the open port: the baud rate applied last and
+    // the line format as far as the port took it.
     qint32 _baud_in_force = 0;
+    LineFormat _format_in_force;
 
     // ---- capture subsystem internals ----
     // Copy button: the monitor's whole plain text to the clipboard.

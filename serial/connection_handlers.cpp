@@ -1,5 +1,6 @@
 #include "app/kivo_serial_monitor.h"
 
+#include "serial/line_format_change.h"
 #include "serial/line_settings.h"
 #include "widgets/combo3d.h"
 #include "widgets/slide_switch.h"
@@ -63,6 +64,8 @@ void KivoSerialMonitor::_toggle_connect() {
     }
     _ser = std::move(opened);
     _baud_in_force = baud;
+    // A newly opened port talks the library's default format, 8N1.
+    _format_in_force = LineFormat{};
     _reset_receive_decoder();
     _apply_port_open_ui();
     read_timer->start(READ_PERIOD_MS);
@@ -93,13 +96,14 @@ void KivoSerialMonitor::_apply_format_now() {
     const LineFormat format =
         hex ? hex_line_format(bits_cb->currentText(), parity_cb->currentText(), stop_cb->currentText())
             : ascii_line_format();
-    // In this order; the first refusal ends it and what was set before stays.
-    if (_ser->set_data_bits(format.data_bits) && _ser->set_parity(format.parity) &&
-        _ser->set_stop_bits(format.stop_bits))
+    // A refused setting leaves the port in the format it had, never half changed.
+    const FormatChange change = change_line_format(*_ser, _format_in_force, format);
+    _format_in_force = change.in_force;
+    if (!change.error)
         return;
     _log_local((hex ? QStringLiteral("[HEX Format Apply Failed] %1")
                     : QStringLiteral("[ASCII Format Restore Failed] %1"))
-                   .arg(_ser->error()));
+                   .arg(*change.error));
 }
 
 } // namespace kivo

@@ -1,13 +1,14 @@
 // Connecting, disconnecting, baud rate and line format, and the port poll.
 #include "app/kivo_serial_monitor.h"
+#include "serial/line_settings.h"
 #include "support/serial_rig.h"
 #include "widgets/combo3d.h"
 #include "widgets/slide_switch.h"
 #include "widgets/status_led.h"
 
 #include <QPushButton>
-#include <QTextEdit>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <stdexcept>
@@ -166,23 +167,76 @@ private slots:
         QCOMPARE(rig.fake->data_bits.last(), 5);
     }
 
-    void refusedLineFormatIsLoggedAndKeepsWhatWasSet() {
+    // A refused setting is logged in the mode's words, and what was set
+    // before it is put back: the port keeps the format it had.
+    void refusedLineFormatIsLoggedAndUndone() {
         SerialRig rig(SerialRig::Ports::Fake);
         QVERIFY(rig.connect_port());
-        rig->stop_cb->setCurrentText("1.5");
+        rig->bits_cb->setCurrentText("7");
+        rig->parity_cb->setCurrentText("Odd");
         rig.fake->fail("set_stop_bits", "The parameter is incorrect.");
+        rig->stop_cb->setCurrentText("2");
+        rig.fake->calls.clear();
         rig->mode_switch->set_hex(true);
         QCOMPARE(rig.lines().at(rig.line_count() - 2),
                  QStringLiteral("[HEX Format Apply Failed] The parameter is incorrect."));
-        QCOMPARE(rig.fake->data_bits.size(), 2);
+        QCOMPARE(rig.fake->calls, (QStringList{"set_data_bits", "set_parity", "set_stop_bits", "set_parity",
+                                               "set_data_bits"}));
+        QCOMPARE(rig.fake->format_data_bits, 8);
+        QCOMPARE(rig.fake->format_parity, Parity::None);
+        QVERIFY(rig->_ser);
 
+        // The next change starts from the format the port really has.
         rig.fake->succeed("set_stop_bits");
+        rig.fake->fail("set_parity", "busy");
+        rig->mode_switch->set_hex(false);
+        rig.fake->calls.clear();
+        rig->mode_switch->set_hex(true);
+        QCOMPARE(rig.lines().at(rig.line_count() - 2), QStringLiteral("[HEX Format Apply Failed] busy"));
+        QCOMPARE(rig.fake->calls, (QStringList{"set_data_bits", "set_parity", "set_data_bits"}));
+        QCOMPARE(rig.fake->format_data_bits, 8);
+        QCOMPARE(rig.fake->format_stop_bits, StopBits::One);
         rig.fake->fail("set_data_bits", "busy");
-        const int parities = int(rig.fake->parities.size());
         rig->mode_switch->set_hex(false);
         QCOMPARE(rig.lines().at(rig.line_count() - 2), QStringLiteral("[ASCII Format Restore Failed] busy"));
-        QCOMPARE(rig.fake->parities.size(), parities); // nothing after the refusal
-        QVERIFY(rig->_ser);
+    }
+
+    // A driver that checks data and stop bits together (1.5 stop bits only
+    // with 5 data bits, 2 never with 5) gets the fields in an order that
+    // passes only through combinations it takes, at connect and at each mode
+    // change: no refusal, no log line.
+    void strictDriverTakesTheModeChanges_data() {
+        QTest::addColumn<QString>("bits");
+        QTest::addColumn<QString>("stop");
+        QTest::newRow("5 data bits, 1.5 stop bits") << "5"
+                                                    << "1.5";
+        QTest::newRow("5 data bits, 1 stop bit") << "5"
+                                                 << "1";
+        QTest::newRow("8 data bits, 2 stop bits") << "8"
+                                                  << "2";
+    }
+    void strictDriverTakesTheModeChanges() {
+        QFETCH(QString, bits);
+        QFETCH(QString, stop);
+        SerialRig rig(SerialRig::Ports::Fake);
+        rig.fake->strict_line_format = true;
+        rig->mode_switch->set_hex(true);
+        rig->bits_cb->setCurrentText(bits);
+        rig->parity_cb->setCurrentText("Even");
+        rig->stop_cb->setCurrentText(stop);
+        const LineFormat hex = hex_line_format(bits, "Even", stop);
+        const auto in_force = [&rig] {
+            return LineFormat{rig.fake->format_data_bits, rig.fake->format_parity,
+                              rig.fake->format_stop_bits};
+        };
+        QVERIFY(rig.connect_port());
+        QCOMPARE(in_force(), hex);
+        rig->mode_switch->set_hex(false);
+        QCOMPARE(in_force(), ascii_line_format());
+        rig->mode_switch->set_hex(true);
+        QCOMPARE(in_force(), hex);
+        for (const QString& line : rig.lines())
+            QVERIFY2(!line.contains(QStringLiteral("Format")), qPrintable(line));
     }
 
     // A pty only does 8 data bits without parity: the driver's own refusal is shown.

@@ -39,6 +39,12 @@ struct FakePortRecord {
     // A line that has stopped taking data: every flush waits out its limit
     // (without the wait) and fails as a real port does then.
     bool flush_never_ends = false;
+    // Refuse line formats as a driver that checks data and stop bits together
+    // does, with its error text; the format in force is tracked from open on.
+    bool strict_line_format = false;
+    int format_data_bits = 8;
+    Parity format_parity = Parity::None;
+    StopBits format_stop_bits = StopBits::One;
     // Called at the start of every operation, after it is recorded.
     std::function<void(const QString& operation)> on_call;
 
@@ -72,6 +78,9 @@ public:
 private:
     // Records the call; false (with error() set) if it is told to fail.
     bool enter(const QString& operation);
+    // Whether a strict driver takes these data and stop bits together; if
+    // not, error() is set.
+    bool strict_driver_takes(int data_bits, StopBits stop_bits);
 
     std::shared_ptr<FakePortRecord> record_;
     QString error_;
