@@ -145,9 +145,15 @@ protected:
     // Before a send: shows what has been received so far, so that it stands
     // before the send's log line. False if the port failed meanwhile.
     bool _show_received_before_send();
+    // The poll's watch on the open port: once a successful listing has shown
+    // it, a listing without it is a read failure.
+    void _watch_open_port(const QStringList& listed);
 
     AsciiReceiveDecoder _ascii_decoder;
     bool _read_continuation_pending = false;
+    // What the open port was opened by and whether a listing has shown it since.
+    QString _open_port_name;
+    bool _open_port_listed = false;
     // The settings in force on the open port: the baud rate applied last and
     // the line format as far as the port took it.
     qint32 _baud_in_force = 0;

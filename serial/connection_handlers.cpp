@@ -63,6 +63,8 @@ void KivoSerialMonitor::_toggle_connect() {
         return;
     }
     _ser = std::move(opened);
+    _open_port_name = port;
+    _open_port_listed = false;
     _baud_in_force = baud;
     // A newly opened port talks the library's default format, 8N1.
     _format_in_force = LineFormat{};

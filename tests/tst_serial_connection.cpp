@@ -17,6 +17,7 @@ using namespace kivo;
 using namespace kivo::test;
 
 Q_DECLARE_METATYPE(std::optional<QStringList>)
+Q_DECLARE_METATYPE(QList<std::optional<QStringList>>)
 
 class TstSerialConnection : public QObject {
     Q_OBJECT
@@ -319,16 +320,50 @@ private slots:
         QCOMPARE(window.com_cb->currentText(), QStringLiteral("COM3"));
     }
 
-    // The poll never touches an open port, even when its device leaves the list.
-    void pollIgnoresTheOpenPort() {
+    // The open port's device leaves the port list: a read failure, once, and
+    // what the device sent before it went is shown first. While paused it
+    // waits for Resume, as a failed read does. A port that no working listing
+    // showed proves nothing by its absence, and a failed listing says nothing.
+    void openPortLeavingTheListIsAReadFailure_data() {
+        QTest::addColumn<QList<std::optional<QStringList>>>("polls");
+        QTest::addColumn<int>("resume_before"); // paused from the connect until this poll; -1: never paused
+        QTest::addColumn<int>("fails_at");      // the poll that reports it; -1: none
+        const QStringList both{"/dev/ttyS0", "/dev/ttyUSB0"};
+        const QStringList other{"/dev/ttyS0"};
+        using Polls = QList<std::optional<QStringList>>;
+        QTest::newRow("unplugged") << Polls{both, other, other, other} << -1 << 1;
+        QTest::newRow("still listed, in another place")
+            << Polls{both, QStringList{"/dev/ttyUSB0"}} << -1 << -1;
+        QTest::newRow("listing fails") << Polls{both, std::nullopt, std::nullopt} << -1 << -1;
+        QTest::newRow("never listed while open") << Polls{other, other} << -1 << -1;
+        QTest::newRow("unplugged while paused") << Polls{both, other, other, other} << 3 << 3;
+    }
+    void openPortLeavingTheListIsAReadFailure() {
+        QFETCH(QList<std::optional<QStringList>>, polls);
+        QFETCH(int, resume_before);
+        QFETCH(int, fails_at);
         SerialRig rig(SerialRig::Ports::Fake);
-        QVERIFY(rig.connect_port());
-        const qsizetype calls = rig.fake->calls.size();
-        *rig.port_answer = QStringList{"COM9"};
+        *rig.port_answer = QStringList{"/dev/ttyS0", "/dev/ttyUSB0"};
         rig->_poll_ports();
-        QCOMPARE(rig->com_cb->currentText(), QStringLiteral("COM9"));
-        QVERIFY(rig->_ser);
-        QCOMPARE(rig.fake->calls.size(), calls);
+        rig->com_cb->setCurrentText("/dev/ttyUSB0");
+        QVERIFY(rig.connect_port());
+        rig.take_over_timers();
+        if (resume_before >= 0)
+            rig->_toggle_stop();
+        rig.fake->incoming = "last words\n";
+        const QString failure = QStringLiteral("[Error] Read failed: /dev/ttyUSB0 is no longer present");
+        for (int poll = 0; poll < polls.size(); ++poll) {
+            if (poll == resume_before)
+                rig->_toggle_stop();
+            *rig.port_answer = polls[poll];
+            rig->_poll_ports();
+            const QStringList lines = rig.lines();
+            QCOMPARE(bool(rig->_ser), fails_at < 0 || poll < fails_at);
+            if (poll == fails_at)
+                QCOMPARE(lines.mid(lines.size() - 4),
+                         (QStringList{"last words", failure, "[Disconnected]", QString()}));
+            QCOMPARE(lines.count(failure), fails_at >= 0 && poll >= fails_at ? 1 : 0);
+        }
     }
 };
 
