@@ -10,6 +10,10 @@ FUZZ_SECONDS ?= 30
 FUZZ_TARGETS := $(patsubst fuzz/%.cpp,%,$(wildcard fuzz/fuzz_*.cpp))
 
 .PHONY: run test test-sanitize fuzz-smoke build deps configure bench clean
+.PHONY: install uninstall
+
+# Where make install puts the program: per user by default, no root needed.
+PREFIX ?= $(HOME)/.local
 
 deps:
 	@sh scripts/install-deps.sh
@@ -60,6 +64,21 @@ fuzz-smoke:
 			|| { tail -n 60 $(FUZZ_DIR)/$$target.log; echo "$$target failed"; exit 1; }; \
 		grep -E '^stat::number_of_executed_units' $(FUZZ_DIR)/$$target.log || true; \
 	done
+
+# The program and its icons in PREFIX/lib/kivo-serialmonitor (KivoFiles goes beside
+# it), the link PREFIX/bin/kivo-serialmonitor, the menu entry, theme icons and
+# AppStream file. DESTDIR stages the whole tree elsewhere, as packagers do.
+install: build
+	@prefix="$(PREFIX)"; case "$$prefix" in /*) ;; *) prefix="$$(pwd)/$$prefix" ;; esac; \
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$$prefix"
+
+# Removes exactly what the last make install put in place (its manifest in
+# $(BUILD_DIR)); KivoFiles, with the recordings, stays.
+uninstall:
+	@if [ ! -f $(BUILD_DIR)/kivo_uninstall.cmake ]; then \
+		echo "Nothing to uninstall: $(BUILD_DIR) holds no install (run make install first)."; exit 1; \
+	fi
+	@DESTDIR="$(DESTDIR)" cmake -P $(BUILD_DIR)/kivo_uninstall.cmake
 
 bench: build
 	@cmake --build $(BUILD_DIR) --target kivo_bench -j $(JOBS)

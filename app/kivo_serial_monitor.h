@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/seams.h"
+#include "capture/monitor_edit.h"
 #include "serial/line_settings.h"
 #include "serial/receive_decoder.h"
 #include "serial/serial_port.h"
@@ -18,7 +19,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
-class QTextEdit;
 class QTimer;
 
 namespace kivo {
@@ -58,6 +58,8 @@ public:
     double _last_hex_time = 0.0;
     const double _hex_timeout = 0.1;
     int rec_secs = 0;
+    // Whether the monitor has dropped its oldest lines before in this run.
+    bool _monitor_trimmed = false;
 
     // ---- controls ----
     AnimatedTitle* title = nullptr;
@@ -80,7 +82,7 @@ public:
     QCheckBox* auto_chk = nullptr;
     QPushButton* stop_btn = nullptr;
     QPushButton* rec_btn = nullptr;
-    QTextEdit* monitor = nullptr;
+    MonitorEdit* monitor = nullptr;
     QLineEdit* cmd_in = nullptr;
     QPushButton* send_btn = nullptr;
 
@@ -162,6 +164,13 @@ protected:
     // ---- capture subsystem internals ----
     // Copy button: the monitor's whole plain text to the clipboard.
     void _copy_monitor();
+    // Inserts a piece at the end of the monitor and scrolls as Auto-Scroll says.
+    void _insert_into_monitor(const QString& text, const MonitorLimits& limits);
+    // Drops the monitor's oldest lines when an append of that many lines and
+    // characters would take it past its limits; the height it took away.
+    double _keep_monitor_within(const MonitorLimits& limits, qint64 incoming_lines, qint64 incoming_chars);
+    // The monitor's limits for its current font and screen.
+    MonitorLimits _monitor_limits() const;
     // The hand-off of received text to the record file, while recording.
     void _record_piece(const QString& text);
     // Ends the recording: clock stopped, button off, file closed, log line;

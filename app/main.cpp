@@ -22,6 +22,10 @@ int main(int argc, char* argv[]) {
     }
 
     QApplication app(argc, argv);
+#ifdef KIVO_DESKTOP_FILE_NAME
+    // Ties the window to its menu entry, so that a Wayland desktop shows its name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(KIVO_DESKTOP_FILE_NAME));
+#endif
     KivoSerialMonitor window;
     window.show();
     return app.exec();

@@ -2,6 +2,7 @@
 
 #include "app/constants.h"
 #include "app/window_texts.h"
+#include "capture/monitor_edit.h"
 #include "capture/monitor_line_selection.h"
 #include "widgets/animated_title.h"
 #include "widgets/combo3d.h"
@@ -173,15 +174,10 @@ void KivoSerialMonitor::_build() {
     root->addLayout(toolbar);
 
     root->addSpacing(10);
-    monitor = new QTextEdit;
+    monitor = new MonitorEdit;
     monitor->setPlaceholderText(MONITOR_PLACEHOLDER);
     monitor->setLineWrapMode(QTextEdit::NoWrap);
     monitor->setContextMenuPolicy(Qt::CustomContextMenu);
-    // Received text is mostly plain Latin: skip the shaping step where the
-    // script does not need it, which halves the cost of laying out what arrives.
-    QFont monitor_font = monitor->font();
-    monitor_font.setStyleStrategy(QFont::PreferNoShaping);
-    monitor->setFont(monitor_font);
     connect(monitor, &QTextEdit::customContextMenuRequested, this, &KivoSerialMonitor::_show_context_menu);
     new MonitorLineSelection(monitor);
     root->addWidget(monitor, 1);

@@ -19,6 +19,7 @@ MonitorSeams MonitorSeams::production() {
         return QFileDialog::getSaveFileName(parent, caption, name, filter);
     };
     seams.settle_pause = [](int milliseconds) { QThread::msleep(milliseconds); };
+    seams.monitor_limits = monitor_limits_for;
     return seams;
 }
 

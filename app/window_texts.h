@@ -14,6 +14,11 @@ inline const QString RESUME_TEXT = QString::fromUtf8("\u25B6\uFE0F Resume");
 inline const QString REC_OFF_TEXT = QString::fromUtf8("\u25CF REC OFF");
 inline const QString REC_ON_TEXT = QString::fromUtf8("\u25CF REC ON");
 
+// The local log line written the first time the monitor drops its oldest lines.
+inline const QString MONITOR_TRIMMED_TEXT =
+    QStringLiteral("[Monitor Trimmed] The oldest lines were removed from the view to keep it responsive; "
+                   "a running recording (REC) keeps everything received.");
+
 inline const QString LAMP_CLOSED = QStringLiteral("#bbb");
 inline const QString LAMP_OPEN = QStringLiteral("#00ff7f");
 

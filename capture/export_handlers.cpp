@@ -1,17 +1,17 @@
 #include "app/kivo_serial_monitor.h"
 
 #include "capture/export_file.h"
+#include "capture/monitor_edit.h"
 #include "capture/export_formats.h"
 #include "capture/time_stamp.h"
 #include "widgets/combo3d.h"
 
-#include <QTextEdit>
 
 namespace kivo {
 
 void KivoSerialMonitor::_save_log(const QString& kind) {
     // Taken once: whatever arrives while the dialog is open is not exported.
-    const QString text = monitor->toPlainText();
+    const QString text = monitor->plain_text();
     if (text.isEmpty()) {
         _msg(QStringLiteral("Save"), QStringLiteral("No content to save."), QStringLiteral("info"));
         return;

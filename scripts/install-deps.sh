@@ -4,7 +4,9 @@
 # install when neither is possible.
 set -eu
 
-PACKAGES="g++ make cmake pkg-config libgl-dev qt6-base-dev qt6-serialport-dev fonts-noto-color-emoji $*"
+# desktop-file-utils and appstream validate the menu entry and the AppStream file in the tests.
+PACKAGES="g++ make cmake pkg-config libgl-dev qt6-base-dev qt6-serialport-dev fonts-noto-color-emoji
+    desktop-file-utils appstream $*"
 
 missing=""
 for pkg in $PACKAGES; do

@@ -1,5 +1,6 @@
 #include "app/kivo_serial_monitor.h"
 
+#include "serial/connect_hint.h"
 #include "serial/line_format_change.h"
 #include "serial/line_settings.h"
 #include "widgets/combo3d.h"
@@ -56,6 +57,7 @@ void KivoSerialMonitor::_toggle_connect() {
     QString error;
     std::unique_ptr<SerialPort> opened = _open_serial(port, baud, error);
     if (!opened) {
+        error += connect_failure_hint(error);
         _msg(QStringLiteral("Connection Failed"), QStringLiteral("Failed to open %1: %2").arg(port, error),
              QStringLiteral("warn"));
         _ser.reset();

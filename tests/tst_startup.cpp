@@ -84,6 +84,8 @@ private slots:
         const QString err = QString::fromLocal8Bit(app.readAllStandardError());
         QVERIFY2(err.contains(QLatin1String("cannot create its data folders")), qPrintable(err));
         QVERIFY2(err.contains(QLatin1String("is not a folder")), qPrintable(err));
+        // A file in the way is not a folder-permission matter: no install advice.
+        QVERIFY2(!err.contains(QLatin1String("make install")), qPrintable(err));
     }
 
     void readOnlyFolderEndsWithAMessage()
@@ -105,7 +107,11 @@ private slots:
         ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
         QVERIFY2(app.exitCode() != 0 && app.exitCode() != 99, qPrintable(QString::number(app.exitCode())));
         const QString err = QString::fromLocal8Bit(app.readAllStandardError());
+        QCOMPARE(app.exitCode(), 2);
         QVERIFY2(err.contains(QLatin1String("cannot create its data folders")), qPrintable(err));
+        // It says what to do: install per user, or run from a folder the user can write to.
+        QVERIFY2(err.contains(QLatin1String("\"make install\"")), qPrintable(err));
+        QVERIFY2(err.contains(QLatin1String("a folder you can write to")), qPrintable(err));
         QVERIFY(!QDir(dir.filePath(QStringLiteral("KivoFiles"))).exists());
     }
 };

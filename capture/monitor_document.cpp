@@ -1,0 +1,127 @@
+#include "capture/monitor_document.h"
+
+#include "capture/monitor_text.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+
+namespace kivo {
+
+void insert_monitor_text(QTextCursor& cursor, const QString& text) {
+    const QList<MonitorRun> runs = plan_monitor_insert(text, open_line_chars(*cursor.document()));
+    if (runs.isEmpty())
+        return;
+    QTextCharFormat format;
+    if (renders_without_shaping(text))
+        format.setFontStyleStrategy(QFont::PreferNoShaping);
+    QTextCharFormat fold = format;
+    fold.setProperty(MONITOR_FOLD_PROPERTY, true);
+
+    // A lone run is one insertion, which the toolkit may merge into the undo
+    // step before it, exactly as it does for a plain text edit.
+    const bool several = runs.size() > 1 || runs.constFirst().end != RunEnd::None;
+    if (several)
+        cursor.beginEditBlock();
+    for (const MonitorRun& run : runs) {
+        if (!run.text.isEmpty())
+            cursor.insertText(run.text, format);
+        if (run.end == RunEnd::LineBreak)
+            cursor.insertBlock(cursor.blockFormat(), format);
+        else if (run.end == RunEnd::Fold)
+            cursor.insertBlock(cursor.blockFormat(), fold);
+    }
+    if (several)
+        cursor.endEditBlock();
+}
+
+bool starts_after_fold(const QTextBlock& block) {
+    return block.position() > 0 && block.charFormat().boolProperty(MONITOR_FOLD_PROPERTY);
+}
+
+qsizetype open_line_chars(const QTextDocument& document) {
+    return document.lastBlock().length() - 1;
+}
+
+QList<int> fold_positions(const QTextDocument& document, int from, int to) {
+    QList<int> folds;
+    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        const int fold = block.position() - 1;
+        if (fold >= from && fold < to && starts_after_fold(block))
+            folds.append(fold);
+    }
+    return folds;
+}
+
+QString monitor_plain_text(const QTextDocument& document, int from, int to) {
+    const QString raw = document.toRawText();
+    from = std::clamp<int>(from, 0, int(raw.size()));
+    to = std::clamp<int>(to, from, int(raw.size()));
+    QString text = raw.mid(from, to - from);
+    QChar* data = text.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        switch (data[i].unicode()) {
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+        case 0xFDD0: // the toolkit's frame marks read as line breaks too
+        case 0xFDD1:
+            data[i] = u'\n';
+            break;
+        case QChar::Nbsp:
+            data[i] = u' ';
+            break;
+        default:
+            break;
+        }
+    }
+    // Folds are rare (only lines of thousands of characters have them).
+    const QList<int> folds = fold_positions(document, from, to);
+    if (folds.isEmpty())
+        return text;
+    QString joined;
+    joined.reserve(text.size() - folds.size());
+    qsizetype start = 0;
+    for (const int fold : folds) {
+        joined.append(QStringView(text).mid(start, fold - from - start));
+        start = fold - from + 1;
+    }
+    joined.append(QStringView(text).mid(start));
+    return joined;
+}
+
+QString monitor_plain_text(const QTextDocument& document) {
+    return monitor_plain_text(document, 0, document.characterCount() - 1);
+}
+
+int monitor_cut_position(const QTextDocument& document, int position) {
+    int first_fold = -1;
+    for (QTextBlock block = document.findBlock(position); block.isValid(); block = block.next()) {
+        const int offset = std::max(0, position - block.position());
+        const qsizetype separator = block.text().indexOf(QChar(QChar::LineSeparator), offset);
+        if (separator >= 0)
+            return block.position() + int(separator) + 1;
+        const QTextBlock next = block.next();
+        if (!next.isValid())
+            break;
+        if (!starts_after_fold(next))
+            return next.position();
+        if (first_fold < 0)
+            first_fold = next.position();
+    }
+    return first_fold >= 0 ? first_fold : document.lastBlock().position();
+}
+
+void drop_monitor_front(QTextDocument& document, int position) {
+    if (position <= 0)
+        return;
+    document.setUndoRedoEnabled(false);
+    QTextCursor cursor(&document);
+    cursor.setPosition(position, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    document.setUndoRedoEnabled(true);
+}
+
+} // namespace kivo

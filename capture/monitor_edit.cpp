@@ -1,0 +1,43 @@
+#include "capture/monitor_edit.h"
+
+#include "capture/monitor_accessible.h"
+#include "capture/monitor_document.h"
+
+#include <QMimeData>
+#include <QTextDocument>
+
+#include <memory>
+
+namespace kivo {
+
+MonitorEdit::MonitorEdit(QWidget* parent) : QTextEdit(parent) {
+    install_monitor_accessible();
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { _folds_known = false; });
+}
+
+QString MonitorEdit::plain_text() const {
+    return monitor_plain_text(*document());
+}
+
+const QList<int>& MonitorEdit::folds() const {
+    if (!_folds_known) {
+        _folds = fold_positions(*document(), 0, document()->characterCount());
+        _folds_known = true;
+    }
+    return _folds;
+}
+
+QMimeData* MonitorEdit::createMimeDataFromSelection() const {
+    std::unique_ptr<QMimeData> data(QTextEdit::createMimeDataFromSelection());
+    const QTextCursor selection = textCursor();
+    const int from = selection.selectionStart();
+    const int to = selection.selectionEnd();
+    if (fold_positions(*document(), from, to).isEmpty())
+        return data.release();
+    // The toolkit's copy would show every fold as a line break.
+    auto plain = std::make_unique<QMimeData>();
+    plain->setText(monitor_plain_text(*document(), from, to));
+    return plain.release();
+}
+
+} // namespace kivo

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QTextEdit>
+
+namespace kivo {
+
+// The monitor pane: a text edit that reads back a long line it has folded
+// (see MONITOR_FOLD_CHARS) as the one line it was received as, in copies of
+// a selection, drags and the text it offers to assistive technology, and
+// that reads its line separators back as line feeds there too.
+class MonitorEdit : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit MonitorEdit(QWidget* parent = nullptr);
+
+    // The whole text, as Copy and the exports give it.
+    QString plain_text() const;
+    // Document positions of every fold, kept until the text changes.
+    const QList<int>& folds() const;
+
+protected:
+    QMimeData* createMimeDataFromSelection() const override;
+
+private:
+    mutable QList<int> _folds;
+    mutable bool _folds_known = false;
+};
+
+} // namespace kivo

@@ -1,0 +1,31 @@
+#include "capture/monitor_limits.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kivo {
+
+MonitorLimits monitor_limits_for(double line_height_px, double device_pixel_ratio) {
+    const double line = std::max(line_height_px, 1.0);
+    const double scaled_line = line * std::max(device_pixel_ratio, 1.0);
+    const qint64 max_lines = qint64(std::floor(TOOLKIT_PAGE_HEIGHT_PX * MONITOR_PAGE_SHARE / scaled_line));
+    MonitorLimits limits;
+    limits.line_height_px = line;
+    limits.max_height_px = double(max_lines) * line;
+    limits.max_chars = MONITOR_MAX_CHARS;
+    limits.max_lines_per_insert = std::max<qint64>(1, max_lines / 2);
+    return limits;
+}
+
+std::optional<MonitorDrop> monitor_drop_for(const MonitorLimits& limits, double height_px, qint64 chars,
+                                            qint64 incoming_lines, qint64 incoming_chars) {
+    const double incoming_height = double(incoming_lines) * limits.line_height_px;
+    if (height_px + incoming_height <= limits.max_height_px && chars + incoming_chars <= limits.max_chars)
+        return std::nullopt;
+    const double keep = 1.0 - MONITOR_DROP_SHARE;
+    const double keep_height = std::max(0.0, keep * limits.max_height_px - incoming_height);
+    const qint64 keep_chars = std::max<qint64>(0, qint64(keep * double(limits.max_chars)) - incoming_chars);
+    return MonitorDrop{std::max(0.0, height_px - keep_height), std::max<qint64>(0, chars - keep_chars)};
+}
+
+} // namespace kivo
