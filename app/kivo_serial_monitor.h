@@ -2,6 +2,7 @@
 
 #include "app/seams.h"
 #include "capture/monitor_edit.h"
+#include "serial/line_settings.h"
 #include "serial/receive_decoder.h"
 #include "serial/serial_port.h"
 
@@ -143,9 +144,28 @@ protected:
     // while paused, a few slices while reading. Called when a port opens,
     // and at every pause, resume and mode change.
     void _apply_receive_buffer();
+    // Shows one chunk read from the port: as text in ASCII mode, into the held
+    // line in HEX mode.
+    void _show_received(const QByteArray& chunk);
+    // Reads and shows the bytes waiting in the port right now, unless reading
+    // is paused. False if reading failed meanwhile (reported, port closed).
+    bool _show_waiting_input();
+    // Before a send: shows what has been received so far, so that it stands
+    // before the send's log line. False if the port failed meanwhile.
+    bool _show_received_before_send();
+    // The poll's watch on the open port: once a successful listing has shown
+    // it, a listing without it is a read failure.
+    void _watch_open_port(const QStringList& listed);
 
     AsciiReceiveDecoder _ascii_decoder;
     bool _read_continuation_pending = false;
+    // What the open port was opened by and whether a listing has shown it since.
+    QString _open_port_name;
+    bool _open_port_listed = false;
+    // The settings in force on the open port: the baud rate applied last and
+    // the line format as far as the port took it.
+    qint32 _baud_in_force = 0;
+    LineFormat _format_in_force;
 
     // ---- capture subsystem internals ----
     // Copy button: the monitor's whole plain text to the clipboard.
@@ -157,6 +177,11 @@ protected:
     double _keep_monitor_within(const MonitorLimits& limits, qint64 incoming_lines, qint64 incoming_chars);
     // The monitor's limits for its current font and screen.
     MonitorLimits _monitor_limits() const;
+    // The hand-off of received text to the record file, while recording.
+    void _record_piece(const QString& text);
+    // Ends the recording: clock stopped, button off, file closed, log line;
+    // a reason (a failed write) is named in the log line.
+    void _stop_recording(const QString& reason = QString());
 
 private:
     MonitorSeams _seams;

@@ -4,7 +4,6 @@
 #include "capture/log_line.h"
 #include "capture/monitor_document.h"
 #include "capture/monitor_text.h"
-#include "capture/record_file.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -29,9 +28,8 @@ void KivoSerialMonitor::_append_monitor(const QString& text, bool record) {
     for (const QString& part : split_after_lines(text, limits.max_lines_per_insert))
         _insert_into_monitor(part, limits);
 
-    // Hand-off to the record file: written and flushed at once, failures ignored.
-    if (record && _record_on && _record_file && _record_file->isOpen())
-        write_record_piece(*_record_file, text);
+    if (record)
+        _record_piece(text);
     if (_seams.append_observer)
         _seams.append_observer(record, text.size(), timing.nsecsElapsed());
 }

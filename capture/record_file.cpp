@@ -85,8 +85,14 @@ RecordFileOpen open_record_file(const QString& record_dir, const LocalTimestamp&
 
 bool write_record_piece(QFile& file, const QString& text) {
     const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size())
-        return false;
+    // A short write (a file at its size limit) is followed by one for the
+    // rest, which fails with the reason and leaves it in errorString().
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
     return file.flush();
 }
 

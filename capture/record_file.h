@@ -30,8 +30,8 @@ struct RecordFileOpen {
 // platform's line ending) and unbuffered, so every write reaches the system at once.
 RecordFileOpen open_record_file(const QString& record_dir, const LocalTimestamp& ts);
 
-// Writes one piece as UTF-8 and flushes it to the system; false on failure.
-// A failed write skips the flush.
+// Writes one piece as UTF-8 and flushes it to the system; false on failure,
+// with the reason in the file's errorString(). A failed write skips the flush.
 bool write_record_piece(QFile& file, const QString& text);
 
 } // namespace kivo

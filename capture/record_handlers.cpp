@@ -38,6 +38,11 @@ void KivoSerialMonitor::_toggle_rec() {
         return;
     }
 
+    _stop_recording();
+}
+
+void KivoSerialMonitor::_stop_recording(const QString& reason) {
+    _record_on = false;
     if (rec_timer)
         rec_timer->stop();
     rec_btn->setText(REC_OFF_TEXT);
@@ -48,9 +53,21 @@ void KivoSerialMonitor::_toggle_rec() {
         _record_file->flush();
         _record_file->close();
     }
-    _log_local(QStringLiteral("[REC Stopped] ") + QDir::toNativeSeparators(_record_path));
+    QString line = QStringLiteral("[REC Stopped] ") + QDir::toNativeSeparators(_record_path);
+    if (!reason.isEmpty())
+        line += QStringLiteral(": ") + reason;
+    _log_local(line);
     _record_file.reset();
     _record_path.clear();
+}
+
+void KivoSerialMonitor::_record_piece(const QString& text) {
+    if (!_record_on || !_record_file || !_record_file->isOpen())
+        return;
+    // A file that stops taking data (a full disk, a removed stick) must not
+    // leave REC looking on: the recording ends at once and says why.
+    if (!write_record_piece(*_record_file, text))
+        _stop_recording(_record_file->errorString());
 }
 
 void KivoSerialMonitor::_tick_rec() {

@@ -1,10 +1,12 @@
 #include "app/kivo_serial_monitor.h"
 
 #include "serial/connect_hint.h"
+#include "serial/line_format_change.h"
 #include "serial/line_settings.h"
 #include "widgets/combo3d.h"
 #include "widgets/slide_switch.h"
 
+#include <QSignalBlocker>
 #include <QTimer>
 
 namespace kivo {
@@ -63,6 +65,11 @@ void KivoSerialMonitor::_toggle_connect() {
         return;
     }
     _ser = std::move(opened);
+    _open_port_name = port;
+    _open_port_listed = false;
+    _baud_in_force = baud;
+    // A newly opened port talks the library's default format, 8N1.
+    _format_in_force = LineFormat{};
     _apply_receive_buffer();
     _reset_receive_decoder();
     _apply_port_open_ui();
@@ -75,10 +82,16 @@ void KivoSerialMonitor::_on_baud_changed(const QString& val) {
     const std::optional<qint32> baud = decimal_baud(val);
     if (!baud || !_ser)
         return;
-    if (_ser->set_baud_rate(*baud))
+    if (_ser->set_baud_rate(*baud)) {
+        _baud_in_force = *baud;
         _log_local(QStringLiteral("[Baud Changed] %1bps applied").arg(*baud));
-    else
-        _log_local(QStringLiteral("[Baud Change Failed] %1").arg(_ser->error()));
+        return;
+    }
+    _log_local(QStringLiteral("[Baud Change Failed] %1").arg(_ser->error()));
+    // The combo shows the rate in force again; blocked, so that this is not
+    // taken for a new choice and applied.
+    const QSignalBlocker blocker(baud_cb);
+    baud_cb->setCurrentText(QString::number(_baud_in_force));
 }
 
 void KivoSerialMonitor::_apply_format_now() {
@@ -88,13 +101,14 @@ void KivoSerialMonitor::_apply_format_now() {
     const LineFormat format =
         hex ? hex_line_format(bits_cb->currentText(), parity_cb->currentText(), stop_cb->currentText())
             : ascii_line_format();
-    // In this order; the first refusal ends it and what was set before stays.
-    if (_ser->set_data_bits(format.data_bits) && _ser->set_parity(format.parity) &&
-        _ser->set_stop_bits(format.stop_bits))
+    // A refused setting leaves the port in the format it had, never half changed.
+    const FormatChange change = change_line_format(*_ser, _format_in_force, format);
+    _format_in_force = change.in_force;
+    if (!change.error)
         return;
     _log_local((hex ? QStringLiteral("[HEX Format Apply Failed] %1")
                     : QStringLiteral("[ASCII Format Restore Failed] %1"))
-                   .arg(_ser->error()));
+                   .arg(*change.error));
 }
 
 } // namespace kivo

@@ -12,7 +12,13 @@ qsizetype held_line_bytes(const QString& held) {
 }
 
 QString take_idle_held_line(QString& held, double last_time, double now, double idle_gap) {
-    if (held.isEmpty() || now - last_time <= idle_gap)
+    if (now - last_time <= idle_gap)
+        return {};
+    return take_held_line(held);
+}
+
+QString take_held_line(QString& held) {
+    if (held.isEmpty())
         return {};
     QString line = std::move(held);
     held.clear();

@@ -30,6 +30,10 @@ QString hold_hex_chunk(QString& held, double& last_time, QByteArrayView chunk, d
 // held line out and returns it followed by LF; otherwise returns empty text.
 QString take_idle_held_line(QString& held, double last_time, double now, double idle_gap = HEX_IDLE_GAP);
 
+// Takes the held line out whatever the time, followed by LF; empty text if
+// there is none. For a send, after which the device's answer starts afresh.
+QString take_held_line(QString& held);
+
 // How many bytes a held line's hex text stands for.
 qsizetype held_line_bytes(const QString& held);
 

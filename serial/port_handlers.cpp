@@ -16,7 +16,11 @@ QStringList KivoSerialMonitor::_list_ports_safe() {
 }
 
 void KivoSerialMonitor::_poll_ports() {
-    const QStringList ports = _list_ports_safe();
+    // Only a listing that worked says anything about the open port.
+    const std::optional<QStringList> listed = try_list_ports(_seams.port_lister);
+    if (listed)
+        _watch_open_port(*listed);
+    const QStringList ports = listed ? *listed : fallback_port_list();
     if (ports == _last_ports)
         return; // leaves the choice and an open drop-down list undisturbed
     const QString chosen = com_cb->currentText();
@@ -30,6 +34,24 @@ void KivoSerialMonitor::_poll_ports() {
             com_cb->setCurrentIndex(0);
     }
     _last_ports = ports;
+}
+
+void KivoSerialMonitor::_watch_open_port(const QStringList& listed) {
+    if (!_ser)
+        return;
+    if (listed.contains(_open_port_name)) {
+        _open_port_listed = true;
+        return;
+    }
+    // A port that no listing showed (one the system opens but does not list)
+    // proves nothing by its absence. While paused nothing is read, so, as
+    // with a failed read, the failure waits for the first poll after Resume.
+    if (!_open_port_listed || _logging_stopped)
+        return;
+    // What the device sent before it went is shown first; reading it may
+    // already find the port gone and report that.
+    if (_show_waiting_input())
+        _read_failed(QStringLiteral("%1 is no longer present").arg(_open_port_name));
 }
 
 } // namespace kivo

@@ -31,14 +31,18 @@ std::optional<QStringList> enumerate_serial_ports() {
     }
 }
 
-QStringList list_ports(const PortLister& lister) {
+std::optional<QStringList> try_list_ports(const PortLister& lister) {
     try {
-        if (lister) {
-            if (std::optional<QStringList> names = lister())
-                return *names;
-        }
+        if (lister)
+            return lister();
     } catch (...) {
     }
+    return std::nullopt;
+}
+
+QStringList list_ports(const PortLister& lister) {
+    if (std::optional<QStringList> names = try_list_ports(lister))
+        return *names;
     return fallback_port_list();
 }
 

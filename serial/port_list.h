@@ -15,6 +15,10 @@ QStringList fallback_port_list();
 // and that open them, in the library's order; empty optional on failure.
 std::optional<QStringList> enumerate_serial_ports();
 
+// The current port list through the given lister, or empty on any failure
+// (an empty optional or an exception).
+std::optional<QStringList> try_list_ports(const PortLister& lister);
+
 // The current port list through the given lister; never fails: any failure
 // (an empty optional or an exception) gives the fallback list.
 QStringList list_ports(const PortLister& lister);

@@ -1,5 +1,7 @@
 #include "serial/qt_serial_port.h"
 
+#include "serial/send_wait.h"
+
 #include <QDeadlineTimer>
 #include <QSerialPort>
 
@@ -12,7 +14,7 @@
 #include <windows.h>
 #else
 #include <poll.h>
-#include <termios.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -164,25 +166,26 @@ public:
         return bytes.size();
     }
 
-    bool flush() override {
+    bool flush(qint64 timeout_ms) override {
         if (!usable())
             return false;
-#ifdef Q_OS_WIN
-        if (!FlushFileBuffers(reinterpret_cast<HANDLE>(port_.handle()))) {
-            error_ = system_error_text(int(GetLastError()));
+        // The wait ends when the driver's output queue is empty; what sits in
+        // the adapter's own small buffer by then leaves on its own. A blocking
+        // drain (tcdrain, FlushFileBuffers) could not be bounded.
+        switch (wait_for_empty_queue([this] { return output_queued(); }, timeout_ms)) {
+        case QueueWait::Empty:
+            return true;
+        case QueueWait::Failed:
             return false;
+        case QueueWait::TimedOut:
+            break;
         }
-#else
-        int result;
-        do {
-            result = ::tcdrain(int(port_.handle()));
-        } while (result != 0 && errno == EINTR);
-        if (result != 0) {
-            error_ = system_error_text(errno);
-            return false;
-        }
-#endif
-        return true;
+        error_ = QSerialPort::tr("Operation timed out");
+        // A failed send must not trickle out later behind the user's back, and
+        // closing a port with output stuck in it would wait for it.
+        port_.clear(QSerialPort::Output);
+        port_.clearError();
+        return false;
     }
 
     void set_read_buffer_limit(qint64 bytes) override { port_.setReadBufferSize(bytes); }
@@ -193,9 +196,7 @@ public:
         port_.clearError();
     }
 
-    bool set_baud_rate(qint32 baud) override {
-        return usable() && (port_.setBaudRate(baud) || fail());
-    }
+    bool set_baud_rate(qint32 baud) override { return usable() && (port_.setBaudRate(baud) || fail()); }
 
     bool set_data_bits(int bits) override {
         return usable() && (port_.setDataBits(to_qt_data_bits(bits)) || fail());
@@ -209,9 +210,7 @@ public:
         return usable() && (port_.setStopBits(to_qt_stop_bits(stop_bits)) || fail());
     }
 
-    QString error() const override {
-        return error_;
-    }
+    QString error() const override { return error_; }
 
 private:
     // Records the library's text for the failed call and clears the port's error
@@ -233,6 +232,28 @@ private:
             return false;
         }
         return true;
+    }
+
+    // Bytes the driver still holds for sending, or empty (error() set) on failure.
+    std::optional<qint64> output_queued() {
+        if (!usable())
+            return std::nullopt;
+#ifdef Q_OS_WIN
+        COMSTAT status{};
+        DWORD errors = 0;
+        if (!ClearCommError(reinterpret_cast<HANDLE>(port_.handle()), &errors, &status)) {
+            error_ = system_error_text(int(GetLastError()));
+            return std::nullopt;
+        }
+        return qint64(status.cbOutQue);
+#else
+        int queued = 0;
+        if (::ioctl(int(port_.handle()), TIOCOUTQ, &queued) != 0) {
+            error_ = system_error_text(errno);
+            return std::nullopt;
+        }
+        return qint64(queued);
+#endif
     }
 
     // Moves what the driver already holds into Qt's buffer without waiting, so

@@ -44,7 +44,6 @@ void KivoSerialMonitor::_read_serial() {
         // A fast device can leave megabytes waiting; the monitor takes them a
         // slice at a time and comes back at once for the rest, so that input
         // and painting get their turn between slices.
-        const bool hex = mode_switch->is_hex();
         const qint64 take = std::min(*waiting, _read_slice_bytes());
         if (take < *waiting && !_read_continuation_pending) {
             _read_continuation_pending = true;
@@ -58,18 +57,59 @@ void KivoSerialMonitor::_read_serial() {
             return _read_failed(_ser->error());
         if (chunk->isEmpty())
             return;
-
-        if (hex) {
-            const double now = _seams.monotonic_clock();
-            const QString finished = hold_hex_chunk(_hex_buffer, _last_hex_time, *chunk, now, _hex_timeout);
-            if (!finished.isEmpty())
-                _append_monitor(finished, true);
-        } else {
-            _append_monitor(_ascii_decoder.decode(*chunk), true);
-        }
+        _show_received(*chunk);
     } catch (const std::exception& e) {
         _read_failed(QString::fromLocal8Bit(e.what()));
     }
+}
+
+void KivoSerialMonitor::_show_received(const QByteArray& chunk) {
+    if (mode_switch->is_hex()) {
+        const double now = _seams.monotonic_clock();
+        const QString finished = hold_hex_chunk(_hex_buffer, _last_hex_time, chunk, now, _hex_timeout);
+        if (!finished.isEmpty())
+            _append_monitor(finished, true);
+    } else {
+        _append_monitor(_ascii_decoder.decode(chunk), true);
+    }
+}
+
+bool KivoSerialMonitor::_show_waiting_input() {
+    if (!_ser || _logging_stopped)
+        return _ser != nullptr;
+    try {
+        // Only what is waiting now: a device that never stops talking cannot
+        // keep this from ending. It is read in the tick's slices.
+        const std::optional<qint64> waiting = _ser->bytes_waiting();
+        if (!waiting) {
+            _read_failed(_ser->error());
+            return false;
+        }
+        for (qint64 left = *waiting; left > 0;) {
+            const std::optional<QByteArray> chunk = _ser->read(std::min(left, _read_slice_bytes()));
+            if (!chunk) {
+                _read_failed(_ser->error());
+                return false;
+            }
+            if (chunk->isEmpty())
+                break;
+            left -= chunk->size();
+            _show_received(*chunk);
+        }
+    } catch (const std::exception& e) {
+        _read_failed(QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+    return true;
+}
+
+bool KivoSerialMonitor::_show_received_before_send() {
+    if (!_show_waiting_input())
+        return false;
+    // The held line is what came before the command; the answer starts a new one.
+    if (!_logging_stopped && mode_switch->is_hex())
+        _append_monitor(take_held_line(_hex_buffer), true);
+    return true;
 }
 
 void KivoSerialMonitor::_flush_hex_buffer() {

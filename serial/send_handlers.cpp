@@ -2,6 +2,7 @@
 
 #include "serial/hex_text.h"
 #include "serial/line_settings.h"
+#include "serial/send_wait.h"
 #include "widgets/combo3d.h"
 #include "widgets/slide_switch.h"
 
@@ -13,10 +14,16 @@ namespace kivo {
 // _msg runs the event loop, and a read failure meanwhile closes and destroys
 // the port; so the port is only ever reached through _ser, right when used,
 // and nothing touches it after a message box.
+//
+// Nothing received is thrown away at a send: what the device said before is
+// shown first, and a port that failed while it was read is not written to
+// (the read failure is in the monitor, the command stays in the input).
 
 std::optional<qint64> KivoSerialMonitor::_write_and_flush(const QByteArray& bytes, QString& error) {
     const std::optional<qint64> written = _ser->write(bytes);
-    if (!written || !_ser->flush()) {
+    // A line that stops taking data must not hold the window: the wait for the
+    // bytes to leave ends once they have had their time on the wire.
+    if (!written || !_ser->flush(send_wait_limit_ms(bytes.size(), _baud_in_force))) {
         error = _ser->error();
         return std::nullopt;
     }
@@ -38,9 +45,11 @@ void KivoSerialMonitor::_send_command() {
     QString error;
 
     if (text.isEmpty() && !hex) {
-        // An empty line still sends its line ending; waiting input is kept.
+        // An empty line still sends its line ending.
         const QByteArray ending = line_ending_bytes(line_cb->currentText());
         if (!ending.isEmpty()) {
+            if (!_show_received_before_send())
+                return;
             if (_write_and_flush(ending, error))
                 _log_local(QStringLiteral(">> Empty input sent: line ending(%1B)").arg(ending.size()));
             else
@@ -67,7 +76,8 @@ void KivoSerialMonitor::_send_command() {
             _msg(QStringLiteral("HEX Send"), QStringLiteral("No data to send."), QStringLiteral("info"));
             return;
         }
-        _ser->discard_input();
+        if (!_show_received_before_send())
+            return;
         if (const std::optional<qint64> written = _write_and_flush(parsed.bytes, error)) {
             _log_local(QStringLiteral(">> HEX sent(%1B): %2").arg(*written).arg(bytes_to_hex(parsed.bytes)));
             _last_send_ts = now;
@@ -80,7 +90,8 @@ void KivoSerialMonitor::_send_command() {
     }
 
     const QByteArray payload = text.toUtf8() + line_ending_bytes(line_cb->currentText());
-    _ser->discard_input();
+    if (!_show_received_before_send())
+        return;
     if (const std::optional<qint64> written = _write_and_flush(payload, error))
         _log_local(QStringLiteral(">> Sent(%1B): %2").arg(*written).arg(text));
     else

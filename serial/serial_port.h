@@ -33,8 +33,10 @@ public:
     virtual std::optional<QByteArray> read(qint64 max_bytes) = 0;
     // Writes within the 0.2 s write time-out; the count written, or empty on failure.
     virtual std::optional<qint64> write(const QByteArray& bytes) = 0;
-    // Waits until the written bytes have left the port.
-    virtual bool flush() = 0;
+    // Waits until the written bytes have left the port, for at most timeout_ms.
+    // When that passes first it fails with "Operation timed out" and drops
+    // what is still queued, so that a failed send does not trickle out later.
+    virtual bool flush(qint64 timeout_ms) = 0;
     virtual void close() = 0;
     // How much received data the port may hold for the reader; past it the
     // system's own buffers fill, and a device with flow control waits.

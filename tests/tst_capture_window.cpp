@@ -2,6 +2,7 @@
 #include "app/constants.h"
 #include "app/kivo_serial_monitor.h"
 #include "app/window_texts.h"
+#include "support/child_process.h"
 #include "support/window_fixture.h"
 #include "widgets/combo3d.h"
 
@@ -12,8 +13,10 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace kivo;
 using namespace kivo::test;
@@ -260,6 +263,60 @@ private slots:
         QVERIFY(toggle_rec().empty());
         QVERIFY(w._record_on);
         QVERIFY(QFileInfo(first_record_path()).isFile());
+    }
+
+    // The record file stops taking data: recording ends as if REC had been
+    // pressed, its log line names the reason, and the monitor shows the text
+    // all the same. A file at its size limit (in a child process, which alone
+    // has the limit; 4 bytes, so the piece first goes in part) and a copy of
+    // the full device.
+    void failed_write_stops_recording_data() {
+        QTest::addColumn<bool>("full_device");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("file size limit") << false << qt_error_string(EFBIG);
+        QTest::newRow("full device") << true << qt_error_string(ENOSPC);
+    }
+    void failed_write_stops_recording() {
+        QFETCH(bool, full_device);
+        QFETCH(QString, reason);
+        KivoSerialMonitor& w = window();
+        QVERIFY(toggle_rec().empty());
+        QString path = first_record_path();
+        QTemporaryDir nodes;
+        if (full_device) {
+            struct stat full {};
+            QVERIFY(stat("/dev/full", &full) == 0);
+            path = nodes.filePath(QStringLiteral("full"));
+            if (mknod(QFile::encodeName(path).constData(), S_IFCHR | 0600, full.st_rdev) != 0)
+                QSKIP("device nodes cannot be made here");
+            auto file = std::make_unique<QFile>(path);
+            QVERIFY(file->open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered));
+            w._record_file = std::move(file);
+            w._record_path = path;
+        }
+        // Receives one piece and tells how the window stands afterwards.
+        const auto receive = [&w] {
+            w._append_monitor(QStringLiteral("received\n"), true);
+            const QStringList lines = w.monitor->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+            return QStringList{w._record_on ? "on" : "off",
+                               w.rec_btn->text(),
+                               w.rec_btn->objectName(),
+                               w.rec_timer->isActive() ? "ticking" : "stopped",
+                               w._record_file ? "file" : "no file",
+                               lines.mid(lines.size() - 2).join(u'\n')}
+                .join(u'|');
+        };
+        const QString state = full_device ? receive() : run_with_file_size_limit(4, receive).output;
+        const QString stopped =
+            QStringLiteral("[09:05:03.123] [REC Stopped] %1: %2").arg(QDir::toNativeSeparators(path), reason);
+        QCOMPARE(state,
+                 QStringList({"off", REC_OFF_TEXT, "rec_off", "stopped", "no file", "received\n" + stopped})
+                     .join(u'|'));
+        if (!full_device) {
+            QCOMPARE(contents(path), QByteArray("rece")); // what went in before the limit
+            QVERIFY(w._record_on);                        // the limit was the child's alone
+            QVERIFY(toggle_rec().empty());
+        }
     }
 
     // ---- export ----

@@ -3,6 +3,7 @@
 // longer be written. Nothing may crash, leak, spin or lose monitor data.
 #include "app/constants.h"
 #include "app/kivo_serial_monitor.h"
+#include "app/window_texts.h"
 #include "support/serial_rig.h"
 #include "widgets/slide_switch.h"
 
@@ -270,8 +271,8 @@ private slots:
 
     // The record file stops taking data (the folder made read-only, and the
     // file at its size limit so that even an open file cannot grow): the
-    // monitor still shows every byte, reading goes on, and recording stops
-    // cleanly later. What was written before the failure stays in the file.
+    // recording stops at once and says why, the monitor still shows every
+    // byte, and reading goes on. What was written before the failure stays.
     void recordFileThatCannotBeWritten() {
         SerialRig rig(SerialRig::Ports::Pty);
         rig.take_over_timers();
@@ -318,19 +319,32 @@ private slots:
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QVERIFY(received);
 
-        QVERIFY(rig->monitor->toPlainText().endsWith(QString::fromUtf8(later)));
+        const QString stopped = QStringLiteral("[REC Stopped] %1: %2")
+                                    .arg(QDir::toNativeSeparators(record_path), qt_error_string(EFBIG));
+        QCOMPARE(rig.lines().filter(QStringLiteral("[REC Stopped]")), QStringList{stopped});
+        QVERIFY(!rig->_record_on);
+        QVERIFY(!rig->_record_file);
+        QVERIFY(!rig->rec_timer->isActive());
+        QCOMPARE(rig->rec_btn->text(), REC_OFF_TEXT);
+        QString shown = rig->monitor->toPlainText();
+        shown.remove(QRegularExpression(QStringLiteral("\\[[0-9:.]+\\] \\[REC Stopped\\][^\n]*\n")));
+        QVERIFY(shown.endsWith(QString::fromUtf8(first + later)));
         QVERIFY(rig->_ser);
-        QVERIFY(rig->_record_on);
         const QByteArray recorded = contents(record_path);
         QVERIFY(recorded.startsWith(first));
         QVERIFY(QByteArray(first + later).startsWith(recorded));
 
-        // Reading goes on; the recording stops without a message.
+        // Reading goes on, and once the disk takes data again REC records anew.
         QVERIFY(receive("still here\n"));
         QVERIFY(rig.lines().contains(QStringLiteral("still here")));
-        const auto shown = run_closing_messages([&] { rig->rec_btn->click(); });
-        QVERIFY(shown.empty());
-        QVERIFY(!rig->_record_on);
+        const auto boxes = run_closing_messages([&] { rig->rec_btn->click(); });
+        QVERIFY(boxes.empty());
+        QVERIFY(rig->_record_on);
+        const QString new_path = rig->_record_path;
+        QVERIFY(new_path != record_path);
+        QVERIFY(receive("recorded again\n"));
+        rig->rec_btn->click();
+        QCOMPARE(contents(new_path), QByteArray("recorded again\n"));
     }
 
     // Exports from the window aimed at nodes that are not regular files: a

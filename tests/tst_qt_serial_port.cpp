@@ -88,8 +88,9 @@ private slots:
         QCOMPARE(port->write(bytes), qint64(bytes.size()));
         QElapsedTimer timer;
         timer.start();
-        QVERIFY2(port->flush(), qPrintable(port->error()));
-        QVERIFY(timer.elapsed() < 100); // a pty has no wire to wait for
+        // The device has not read yet, but a pty has no wire to wait for.
+        QVERIFY2(port->flush(60000), qPrintable(port->error()));
+        QVERIFY(timer.elapsed() < 100);
         QCOMPARE(device->read(1000, bytes.size()), bytes);
     }
 
@@ -148,7 +149,8 @@ private slots:
         QCOMPARE(port->read(10), std::nullopt);
         QCOMPARE(port->error(), qt_error_string(EIO));
         QCOMPARE(port->write("x"), std::nullopt);
-        QVERIFY(!port->flush());
+        QVERIFY(!port->flush(1000));
+        QCOMPARE(port->error(), qt_error_string(EIO));
         port->close(); // closing what is already gone is fine
     }
 

@@ -160,12 +160,13 @@ private slots:
             {S::Idle, "", 0.09, ""}, // within the idle gap: still held
             {S::Idle, "", 0.02, "4F 4B 0D 0A\n"},
             {S::Device, "\xaa\xbb", 0.5, ""},
-            {S::Send, "01 02", 0, ""},
-            {S::Device, "\xcc", 0.2, "AA BB\n"}, // the next chunk after a gap completes it
+            {S::Send, "01 02", 0, "AA BB\n"}, // what came before a send is shown before it
+            {S::Device, "\xcc", 0.2, ""},
+            {S::Device, "\xdd", 0.2, "CC\n"}, // the next chunk after a gap completes it
             {S::Pause, "", 0, ""},
             {S::Idle, "", 0.2, ""}, // nothing is flushed while paused
             {S::Resume, "", 0, ""},
-            {S::Idle, "", 0.0, "CC\n"},
+            {S::Idle, "", 0.0, "DD\n"},
             {S::Device, QByteArray("\0\xff", 2), 0.2, ""},
             {S::Idle, "", 0.2, "00 FF\n"},
         };

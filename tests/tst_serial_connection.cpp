@@ -1,13 +1,14 @@
 // Connecting, disconnecting, baud rate and line format, and the port poll.
 #include "app/kivo_serial_monitor.h"
+#include "serial/line_settings.h"
 #include "support/serial_rig.h"
 #include "widgets/combo3d.h"
 #include "widgets/slide_switch.h"
 #include "widgets/status_led.h"
 
 #include <QPushButton>
-#include <QTextEdit>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <stdexcept>
@@ -16,6 +17,7 @@ using namespace kivo;
 using namespace kivo::test;
 
 Q_DECLARE_METATYPE(std::optional<QStringList>)
+Q_DECLARE_METATYPE(QList<std::optional<QStringList>>)
 
 class TstSerialConnection : public QObject {
     Q_OBJECT
@@ -117,16 +119,30 @@ private slots:
         QCOMPARE(rig.fake->baud_rates, QList<qint32>{230400});
         QCOMPARE(rig.lines().at(rig.line_count() - 2), QStringLiteral("[Baud Changed] 230400bps applied"));
 
+        // Refused: the combo shows the rate in force again, which is neither
+        // applied again nor logged a second time.
         rig.fake->fail("set_baud_rate", "Invalid argument");
+        const qsizetype lines = rig.line_count();
         rig->baud_cb->setCurrentText(QStringLiteral("460800"));
+        QCOMPARE(rig.line_count(), lines + 1);
         QCOMPARE(rig.lines().at(rig.line_count() - 2),
                  QStringLiteral("[Baud Change Failed] Invalid argument"));
         QVERIFY(rig->_ser);
-        QCOMPARE(rig->baud_cb->currentText(), QStringLiteral("460800"));
+        QCOMPARE(rig->baud_cb->currentText(), QStringLiteral("230400"));
+        QCOMPARE(rig.fake->count("set_baud_rate"), 2);
+        QCOMPARE(rig.fake->baud_rates, QList<qint32>{230400});
 
         rig->_on_baud_changed(QStringLiteral("fast")); // not a number: ignored
-        QCOMPARE(rig.lines().at(rig.line_count() - 2),
-                 QStringLiteral("[Baud Change Failed] Invalid argument"));
+        QCOMPARE(rig.line_count(), lines + 1);
+
+        // The rate in force at connect is the one the combo goes back to.
+        rig->_toggle_connect();
+        rig.fake->succeed("set_baud_rate");
+        rig->baud_cb->setCurrentText(QStringLiteral("9600"));
+        QVERIFY(rig.connect_port());
+        rig.fake->fail("set_baud_rate", "Invalid argument");
+        rig->baud_cb->setCurrentText(QStringLiteral("300"));
+        QCOMPARE(rig->baud_cb->currentText(), QStringLiteral("9600"));
     }
 
     // The HEX combos reach the port only at a mode change or a connect.
@@ -152,23 +168,76 @@ private slots:
         QCOMPARE(rig.fake->data_bits.last(), 5);
     }
 
-    void refusedLineFormatIsLoggedAndKeepsWhatWasSet() {
+    // A refused setting is logged in the mode's words, and what was set
+    // before it is put back: the port keeps the format it had.
+    void refusedLineFormatIsLoggedAndUndone() {
         SerialRig rig(SerialRig::Ports::Fake);
         QVERIFY(rig.connect_port());
-        rig->stop_cb->setCurrentText("1.5");
+        rig->bits_cb->setCurrentText("7");
+        rig->parity_cb->setCurrentText("Odd");
         rig.fake->fail("set_stop_bits", "The parameter is incorrect.");
+        rig->stop_cb->setCurrentText("2");
+        rig.fake->calls.clear();
         rig->mode_switch->set_hex(true);
         QCOMPARE(rig.lines().at(rig.line_count() - 2),
                  QStringLiteral("[HEX Format Apply Failed] The parameter is incorrect."));
-        QCOMPARE(rig.fake->data_bits.size(), 2);
+        QCOMPARE(rig.fake->calls, (QStringList{"set_data_bits", "set_parity", "set_stop_bits", "set_parity",
+                                               "set_data_bits"}));
+        QCOMPARE(rig.fake->format_data_bits, 8);
+        QCOMPARE(rig.fake->format_parity, Parity::None);
+        QVERIFY(rig->_ser);
 
+        // The next change starts from the format the port really has.
         rig.fake->succeed("set_stop_bits");
+        rig.fake->fail("set_parity", "busy");
+        rig->mode_switch->set_hex(false);
+        rig.fake->calls.clear();
+        rig->mode_switch->set_hex(true);
+        QCOMPARE(rig.lines().at(rig.line_count() - 2), QStringLiteral("[HEX Format Apply Failed] busy"));
+        QCOMPARE(rig.fake->calls, (QStringList{"set_data_bits", "set_parity", "set_data_bits"}));
+        QCOMPARE(rig.fake->format_data_bits, 8);
+        QCOMPARE(rig.fake->format_stop_bits, StopBits::One);
         rig.fake->fail("set_data_bits", "busy");
-        const int parities = int(rig.fake->parities.size());
         rig->mode_switch->set_hex(false);
         QCOMPARE(rig.lines().at(rig.line_count() - 2), QStringLiteral("[ASCII Format Restore Failed] busy"));
-        QCOMPARE(rig.fake->parities.size(), parities); // nothing after the refusal
-        QVERIFY(rig->_ser);
+    }
+
+    // A driver that checks data and stop bits together (1.5 stop bits only
+    // with 5 data bits, 2 never with 5) gets the fields in an order that
+    // passes only through combinations it takes, at connect and at each mode
+    // change: no refusal, no log line.
+    void strictDriverTakesTheModeChanges_data() {
+        QTest::addColumn<QString>("bits");
+        QTest::addColumn<QString>("stop");
+        QTest::newRow("5 data bits, 1.5 stop bits") << "5"
+                                                    << "1.5";
+        QTest::newRow("5 data bits, 1 stop bit") << "5"
+                                                 << "1";
+        QTest::newRow("8 data bits, 2 stop bits") << "8"
+                                                  << "2";
+    }
+    void strictDriverTakesTheModeChanges() {
+        QFETCH(QString, bits);
+        QFETCH(QString, stop);
+        SerialRig rig(SerialRig::Ports::Fake);
+        rig.fake->strict_line_format = true;
+        rig->mode_switch->set_hex(true);
+        rig->bits_cb->setCurrentText(bits);
+        rig->parity_cb->setCurrentText("Even");
+        rig->stop_cb->setCurrentText(stop);
+        const LineFormat hex = hex_line_format(bits, "Even", stop);
+        const auto in_force = [&rig] {
+            return LineFormat{rig.fake->format_data_bits, rig.fake->format_parity,
+                              rig.fake->format_stop_bits};
+        };
+        QVERIFY(rig.connect_port());
+        QCOMPARE(in_force(), hex);
+        rig->mode_switch->set_hex(false);
+        QCOMPARE(in_force(), ascii_line_format());
+        rig->mode_switch->set_hex(true);
+        QCOMPARE(in_force(), hex);
+        for (const QString& line : rig.lines())
+            QVERIFY2(!line.contains(QStringLiteral("Format")), qPrintable(line));
     }
 
     // A pty only does 8 data bits without parity: the driver's own refusal is shown.
@@ -251,16 +320,50 @@ private slots:
         QCOMPARE(window.com_cb->currentText(), QStringLiteral("COM3"));
     }
 
-    // The poll never touches an open port, even when its device leaves the list.
-    void pollIgnoresTheOpenPort() {
+    // The open port's device leaves the port list: a read failure, once, and
+    // what the device sent before it went is shown first. While paused it
+    // waits for Resume, as a failed read does. A port that no working listing
+    // showed proves nothing by its absence, and a failed listing says nothing.
+    void openPortLeavingTheListIsAReadFailure_data() {
+        QTest::addColumn<QList<std::optional<QStringList>>>("polls");
+        QTest::addColumn<int>("resume_before"); // paused from the connect until this poll; -1: never paused
+        QTest::addColumn<int>("fails_at");      // the poll that reports it; -1: none
+        const QStringList both{"/dev/ttyS0", "/dev/ttyUSB0"};
+        const QStringList other{"/dev/ttyS0"};
+        using Polls = QList<std::optional<QStringList>>;
+        QTest::newRow("unplugged") << Polls{both, other, other, other} << -1 << 1;
+        QTest::newRow("still listed, in another place")
+            << Polls{both, QStringList{"/dev/ttyUSB0"}} << -1 << -1;
+        QTest::newRow("listing fails") << Polls{both, std::nullopt, std::nullopt} << -1 << -1;
+        QTest::newRow("never listed while open") << Polls{other, other} << -1 << -1;
+        QTest::newRow("unplugged while paused") << Polls{both, other, other, other} << 3 << 3;
+    }
+    void openPortLeavingTheListIsAReadFailure() {
+        QFETCH(QList<std::optional<QStringList>>, polls);
+        QFETCH(int, resume_before);
+        QFETCH(int, fails_at);
         SerialRig rig(SerialRig::Ports::Fake);
-        QVERIFY(rig.connect_port());
-        const qsizetype calls = rig.fake->calls.size();
-        *rig.port_answer = QStringList{"COM9"};
+        *rig.port_answer = QStringList{"/dev/ttyS0", "/dev/ttyUSB0"};
         rig->_poll_ports();
-        QCOMPARE(rig->com_cb->currentText(), QStringLiteral("COM9"));
-        QVERIFY(rig->_ser);
-        QCOMPARE(rig.fake->calls.size(), calls);
+        rig->com_cb->setCurrentText("/dev/ttyUSB0");
+        QVERIFY(rig.connect_port());
+        rig.take_over_timers();
+        if (resume_before >= 0)
+            rig->_toggle_stop();
+        rig.fake->incoming = "last words\n";
+        const QString failure = QStringLiteral("[Error] Read failed: /dev/ttyUSB0 is no longer present");
+        for (int poll = 0; poll < polls.size(); ++poll) {
+            if (poll == resume_before)
+                rig->_toggle_stop();
+            *rig.port_answer = polls[poll];
+            rig->_poll_ports();
+            const QStringList lines = rig.lines();
+            QCOMPARE(bool(rig->_ser), fails_at < 0 || poll < fails_at);
+            if (poll == fails_at)
+                QCOMPARE(lines.mid(lines.size() - 4),
+                         (QStringList{"last words", failure, "[Disconnected]", QString()}));
+            QCOMPARE(lines.count(failure), fails_at >= 0 && poll >= fails_at ? 1 : 0);
+        }
     }
 };
 

@@ -1,13 +1,17 @@
 // Sending: ASCII text with its line ending, HEX byte lists with pacing, and
 // every way a send can fail without ending the connection.
 #include "app/kivo_serial_monitor.h"
+#include "serial/hex_text.h"
+#include "serial/send_wait.h"
 #include "support/serial_rig.h"
 #include "widgets/combo3d.h"
 #include "widgets/slide_switch.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QTextEdit>
@@ -71,12 +75,13 @@ private slots:
         auto rig = connected(SerialRig::Ports::Pty, false);
         QVERIFY(rig->window->_ser);
         rig->window->line_cb->setCurrentText(ending);
-        // Input waiting when the send starts is dropped.
-        QVERIFY(rig->device->write("stale"));
-        QVERIFY(rig->wait_waiting(5));
+        // Input waiting when the send starts is shown before the send's line.
+        QVERIFY(rig->device->write("earlier\r\n"));
+        QVERIFY(rig->wait_waiting(9));
         QVERIFY(send(*rig, typed).empty());
         QCOMPARE(rig->device->read(1000, wire.size()), wire);
         QCOMPARE(last_log(*rig), log);
+        QCOMPARE(rig->lines().at(rig->line_count() - 3), QStringLiteral("earlier"));
         QCOMPARE(rig->window->_ser->bytes_waiting(), qint64(0));
         QVERIFY(rig->window->cmd_in->text().isEmpty());
         QCOMPARE(rig->window->focusWidget(), rig->window->cmd_in);
@@ -94,19 +99,103 @@ private slots:
         QFETCH(QByteArray, wire);
         auto rig = connected(SerialRig::Ports::Pty, false);
         rig->window->line_cb->setCurrentText(ending);
-        QVERIFY(rig->device->write("kept"));
-        QVERIFY(rig->wait_waiting(4));
+        QVERIFY(rig->device->write("kept\r\n"));
+        QVERIFY(rig->wait_waiting(6));
         const qsizetype lines = rig->line_count();
         QVERIFY(send(*rig, "   ").empty());
         QCOMPARE(rig->device->read(wire.isEmpty() ? 100 : 1000, wire.size()), wire);
-        if (wire.isEmpty())
+        if (wire.isEmpty()) {
+            // Nothing sent: nothing to show first, the next read tick shows it.
             QCOMPARE(rig->line_count(), lines);
-        else
+            QCOMPARE(rig->window->_ser->bytes_waiting(), qint64(6));
+        } else {
             QCOMPARE(last_log(*rig),
                      QStringLiteral(">> Empty input sent: line ending(%1B)").arg(wire.size()));
-        QCOMPARE(rig->window->_ser->bytes_waiting(), qint64(4)); // not discarded
+            QCOMPARE(rig->lines().at(rig->line_count() - 3), QStringLiteral("kept"));
+            QCOMPARE(rig->window->_ser->bytes_waiting(), qint64(0));
+        }
         QVERIFY(rig->window->cmd_in->text().isEmpty());
         QCOMPARE(rig->window->focusWidget(), rig->window->cmd_in);
+    }
+
+    // Nothing received is thrown away by a send. Not paused, what waits in
+    // the port is shown (and recorded) before the send's line, and the answer
+    // after it; paused, it keeps waiting and shows after Resume. The record
+    // file holds every byte the device wrote.
+    void sendKeepsWhatWasReceived_data() {
+        QTest::addColumn<bool>("hex");
+        QTest::addColumn<bool>("paused");
+        QTest::newRow("ASCII") << false << false;
+        QTest::newRow("ASCII, paused") << false << true;
+        QTest::newRow("HEX") << true << false;
+        QTest::newRow("HEX, paused") << true << true;
+    }
+    void sendKeepsWhatWasReceived() {
+        QFETCH(bool, hex);
+        QFETCH(bool, paused);
+        auto rig = connected(SerialRig::Ports::Pty, hex);
+        KivoSerialMonitor& window = *rig->window;
+        QVERIFY(window._ser);
+        window.rec_btn->click();
+        QVERIFY(window._record_on);
+        const QString record_path = window._record_path;
+        // Renders what the device wrote as the monitor shows it.
+        const auto shown = [hex](const QByteArray& bytes) {
+            return hex ? bytes_to_hex(bytes) : QString::fromUtf8(bytes).replace(QStringLiteral("\r\n"), "\n");
+        };
+        const auto read_until_shown = [&](const QString& text) {
+            QElapsedTimer waited;
+            waited.start();
+            while (!window.monitor->toPlainText().contains(text) && waited.elapsed() < 3000) {
+                rig->wait_waiting(1);
+                window._read_serial();
+                if (hex) {
+                    rig->clocks->monotonic += 1.0;
+                    window._flush_hex_buffer();
+                }
+            }
+            return window.monitor->toPlainText().contains(text);
+        };
+
+        const QByteArray before("boot\r\n");
+        QVERIFY(rig->device->write(before));
+        QVERIFY(rig->wait_waiting(before.size()));
+        window._read_serial(); // in HEX mode it is held, not shown yet
+        if (paused)
+            window._toggle_stop();
+        QByteArray backlog;
+        for (int i = 0; i < 20; ++i)
+            backlog += "line " + QByteArray::number(i) + " of the backlog\r\n";
+        QVERIFY(rig->device->write(backlog));
+        QVERIFY(rig->wait_waiting(backlog.size()));
+
+        QVERIFY(send(*rig, hex ? "41 54" : "AT").empty());
+        QCOMPARE(rig->device->read(1000, 2), QByteArray("AT"));
+        const QString sent_line = hex ? ">> HEX sent(2B): 41 54" : ">> Sent(2B): AT";
+        const QString backlog_end = shown("line 19 of the backlog");
+        QCOMPARE(window.monitor->toPlainText().contains(backlog_end), !paused);
+        const QByteArray answer("READY\r\n");
+        QVERIFY(rig->device->write(answer));
+        if (paused)
+            window._toggle_stop();
+        QVERIFY(read_until_shown(shown(answer)));
+
+        const QString text = window.monitor->toPlainText();
+        const qsizetype at_sent = text.indexOf(sent_line);
+        const qsizetype at_backlog = text.indexOf(backlog_end);
+        QVERIFY(at_sent >= 0 && at_backlog >= 0);
+        QCOMPARE(at_backlog < at_sent, !paused);
+        QVERIFY(text.indexOf(shown(answer)) > std::max(at_sent, at_backlog));
+
+        window.rec_btn->click();
+        QFile record(record_path);
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        const QString recorded = QString::fromUtf8(record.readAll());
+        const QByteArray all = before + backlog + answer;
+        if (hex)
+            QCOMPARE(recorded.simplified(), bytes_to_hex(all));
+        else
+            QCOMPARE(recorded, shown(all));
     }
 
     void hexBytesArrive() {
@@ -222,16 +311,41 @@ private slots:
         QVERIFY(last_log(*rig).startsWith(hex ? ">> HEX sent(1B): 07" : ">> Sent(3B): 7"));
     }
 
-    // The real thing: a device that stops reading makes the write give up.
-    void ptyWriteTimeOut() {
-        auto rig = connected(SerialRig::Ports::Pty, false);
+    // A line that stops taking data holds the window no longer than the
+    // write time-out plus the bytes' time on the wire at the rate in force;
+    // then the send fails and the port stays open. A pty has no wire: there
+    // the write gives up when the device stops reading.
+    void sendToALineThatStopsTakingData_data() {
+        QTest::addColumn<bool>("real_port");
+        QTest::addColumn<QString>("baud");
+        QTest::addColumn<int>("length");
+        QTest::newRow("fake port: the bytes never leave") << false << "300" << 5;
+        QTest::newRow("pty: the device does not read") << true << "115200" << 30000;
+    }
+    void sendToALineThatStopsTakingData() {
+        QFETCH(bool, real_port);
+        QFETCH(QString, baud);
+        QFETCH(int, length);
+        auto rig = connected(real_port ? SerialRig::Ports::Pty : SerialRig::Ports::Fake, false);
+        QVERIFY(rig->window->_ser);
+        rig->window->baud_cb->setCurrentText(baud);
+        if (!real_port)
+            rig->fake->flush_never_ends = true;
+        const qsizetype lines = rig->line_count();
         QElapsedTimer timer;
         timer.start();
-        const auto shown = send(*rig, QString(30000, u'x'));
+        const auto shown = send(*rig, QString(length, u'x'));
+        const qint64 elapsed = timer.elapsed();
         QCOMPARE(shown.size(), size_t(1));
+        QCOMPARE(shown[0].title, QStringLiteral("Send Failed"));
         QCOMPARE(shown[0].text, QStringLiteral("Error during send: Operation timed out"));
+        QCOMPARE(rig->line_count(), lines); // no ">> Sent" line
         QVERIFY(rig->window->_ser);
         QVERIFY(rig->window->cmd_in->text().isEmpty());
+        const qint64 limit = send_wait_limit_ms(length, baud.toInt());
+        if (!real_port)
+            QCOMPARE(rig->fake->flush_limits, QList<qint64>{limit});
+        QVERIFY2(elapsed < 200 + limit + 1000, qPrintable(QString::number(elapsed)));
     }
 
     // A message box runs the event loop; the read timer keeps firing and a

@@ -25,6 +25,9 @@ bool FakePort::open(const QString& name, qint32 baud) {
     if (!enter(QStringLiteral("open")))
         return false;
     record_->open = true;
+    record_->format_data_bits = 8;
+    record_->format_parity = Parity::None;
+    record_->format_stop_bits = StopBits::One;
     return true;
 }
 
@@ -66,8 +69,15 @@ std::optional<qint64> FakePort::write(const QByteArray& bytes) {
     return bytes.size();
 }
 
-bool FakePort::flush() {
-    return enter(QStringLiteral("flush"));
+bool FakePort::flush(qint64 timeout_ms) {
+    record_->flush_limits.append(timeout_ms);
+    if (!enter(QStringLiteral("flush")))
+        return false;
+    if (record_->flush_never_ends) {
+        error_ = QStringLiteral("Operation timed out");
+        return false;
+    }
+    return true;
 }
 
 void FakePort::close() {
@@ -82,10 +92,24 @@ bool FakePort::set_baud_rate(qint32 baud) {
     return true;
 }
 
+// The Windows serial driver's rule: 1.5 stop bits only with 5 data bits,
+// 2 stop bits never with 5.
+bool FakePort::strict_driver_takes(int data_bits, StopBits stop_bits) {
+    if (!record_->strict_line_format)
+        return true;
+    const bool five = data_bits == 5;
+    if ((stop_bits == StopBits::OneAndHalf && !five) || (stop_bits == StopBits::Two && five)) {
+        error_ = QStringLiteral("The parameter is incorrect.");
+        return false;
+    }
+    return true;
+}
+
 bool FakePort::set_data_bits(int bits) {
-    if (!enter(QStringLiteral("set_data_bits")))
+    if (!enter(QStringLiteral("set_data_bits")) || !strict_driver_takes(bits, record_->format_stop_bits))
         return false;
     record_->data_bits.append(bits);
+    record_->format_data_bits = bits;
     return true;
 }
 
@@ -93,13 +117,15 @@ bool FakePort::set_parity(Parity parity) {
     if (!enter(QStringLiteral("set_parity")))
         return false;
     record_->parities.append(parity);
+    record_->format_parity = parity;
     return true;
 }
 
 bool FakePort::set_stop_bits(StopBits stop_bits) {
-    if (!enter(QStringLiteral("set_stop_bits")))
+    if (!enter(QStringLiteral("set_stop_bits")) || !strict_driver_takes(record_->format_data_bits, stop_bits))
         return false;
     record_->stop_bits.append(stop_bits);
+    record_->format_stop_bits = stop_bits;
     return true;
 }
 

@@ -29,6 +29,8 @@ struct FakePortRecord {
     QByteArrayList writes;
     // Every read buffer limit the window set, in order (not among the calls).
     QList<qint64> read_buffer_limits;
+    // The limit each flush was given, in milliseconds.
+    QList<qint64> flush_limits;
     bool open = false;
     bool destroyed = false;
 
@@ -36,6 +38,15 @@ struct FakePortRecord {
     QByteArray incoming;
     // Operations told to fail, by operation name, with the error text to give.
     QHash<QString, QString> failures;
+    // A line that has stopped taking data: every flush waits out its limit
+    // (without the wait) and fails as a real port does then.
+    bool flush_never_ends = false;
+    // Refuse line formats as a driver that checks data and stop bits together
+    // does, with its error text; the format in force is tracked from open on.
+    bool strict_line_format = false;
+    int format_data_bits = 8;
+    Parity format_parity = Parity::None;
+    StopBits format_stop_bits = StopBits::One;
     // Called at the start of every operation, after it is recorded.
     std::function<void(const QString& operation)> on_call;
 
@@ -58,7 +69,7 @@ public:
     std::optional<qint64> bytes_waiting() override;
     std::optional<QByteArray> read(qint64 max_bytes) override;
     std::optional<qint64> write(const QByteArray& bytes) override;
-    bool flush() override;
+    bool flush(qint64 timeout_ms) override;
     void close() override;
     void set_read_buffer_limit(qint64 bytes) override { record_->read_buffer_limits.append(bytes); }
     bool set_baud_rate(qint32 baud) override;
@@ -70,6 +81,9 @@ public:
 private:
     // Records the call; false (with error() set) if it is told to fail.
     bool enter(const QString& operation);
+    // Whether a strict driver takes these data and stop bits together; if
+    // not, error() is set.
+    bool strict_driver_takes(int data_bits, StopBits stop_bits);
 
     std::shared_ptr<FakePortRecord> record_;
     QString error_;
