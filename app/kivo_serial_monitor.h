@@ -172,11 +172,18 @@ protected:
     void _copy_monitor();
     // Inserts a piece at the end of the monitor and scrolls as Auto-Scroll says.
     void _insert_into_monitor(const QString& text, const MonitorLimits& limits);
-    // Drops the monitor's oldest lines when an append of that many lines and
-    // characters would take it past its limits; the height it took away.
-    double _keep_monitor_within(const MonitorLimits& limits, qint64 incoming_lines, qint64 incoming_chars);
+    // Drops the monitor's oldest lines at once when an append of that many
+    // lines and characters would take it past its limits.
+    void _keep_monitor_within(const MonitorLimits& limits, qint64 incoming_lines, qint64 incoming_chars);
+    // Once the monitor is close to its limits, drops its oldest lines in an
+    // event-loop pass of its own, so that no append has to.
+    void _schedule_early_monitor_drop();
+    // Drops the oldest whole lines the drop asks for, keeps the view on its
+    // lines, and the first time in a run says so in a local log line.
+    void _drop_monitor_front(const MonitorDrop& drop);
     // The monitor's limits for its current font and screen.
     MonitorLimits _monitor_limits() const;
+    bool _early_drop_pending = false;
     // The hand-off of received text to the record file, while recording.
     void _record_piece(const QString& text);
     // Ends the recording: clock stopped, button off, file closed, log line;

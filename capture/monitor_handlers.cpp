@@ -5,7 +5,6 @@
 #include "capture/monitor_document.h"
 #include "capture/monitor_text.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -35,42 +34,15 @@ void KivoSerialMonitor::_append_monitor(const QString& text, bool record) {
 }
 
 void KivoSerialMonitor::_insert_into_monitor(const QString& text, const MonitorLimits& limits) {
+    _keep_monitor_within(limits, count_line_breaks(text), text.size());
     QScrollBar* bar = monitor->verticalScrollBar();
-    const double dropped = _keep_monitor_within(limits, count_line_breaks(text), text.size());
-    // A view left where the user scrolled keeps showing the same lines.
-    const int kept = std::max(0, bar->value() - int(dropped));
+    const int kept = bar->value();
     QTextCursor cursor = monitor->textCursor();
     cursor.movePosition(QTextCursor::End);
     insert_monitor_text(cursor, text);
     monitor->setTextCursor(cursor);
     bar->setValue(_auto_scroll ? bar->maximum() : kept);
-}
-
-double KivoSerialMonitor::_keep_monitor_within(const MonitorLimits& limits, qint64 incoming_lines,
-                                               qint64 incoming_chars) {
-    QTextDocument* document = monitor->document();
-    QAbstractTextDocumentLayout* layout = document->documentLayout();
-    const double height = layout->documentSize().height();
-    const std::optional<MonitorDrop> drop =
-        monitor_drop_for(limits, height, document->characterCount() - 1, incoming_lines, incoming_chars);
-    if (!drop)
-        return 0;
-    const int by_height = layout->hitTest(QPointF(0, drop->height_px), Qt::FuzzyHit);
-    const int from = int(std::max<qint64>(by_height, drop->chars));
-    drop_monitor_front(*document, monitor_cut_position(*document, from));
-    const double dropped = height - layout->documentSize().height();
-    if (!_monitor_trimmed) {
-        _monitor_trimmed = true;
-        _log_local(MONITOR_TRIMMED_TEXT);
-    }
-    return dropped;
-}
-
-MonitorLimits KivoSerialMonitor::_monitor_limits() const {
-    const double line_height = QFontMetricsF(monitor->font()).lineSpacing();
-    const double ratio = monitor->devicePixelRatioF();
-    return _seams.monitor_limits ? _seams.monitor_limits(line_height, ratio)
-                                 : monitor_limits_for(line_height, ratio);
+    _schedule_early_monitor_drop();
 }
 
 void KivoSerialMonitor::_log_local(const QString& line) {

@@ -31,6 +31,12 @@ inline constexpr double MONITOR_PAGE_SHARE = 0.25;
 inline constexpr qint64 MONITOR_MAX_CHARS = 8 * 1024 * 1024;
 // A drop takes away a tenth of the limit at once, so drops are rare.
 inline constexpr double MONITOR_DROP_SHARE = 0.10;
+// Past this share of a limit the monitor drops its oldest lines ahead of
+// time, in an event-loop pass of its own, rather than inside the append that
+// would reach the limit: a drop lays the rest of the document out again (up
+// to about 50 ms at the limits, measured), and an append of a full read slice
+// costs about as much, so neither holds the window for 100 ms.
+inline constexpr double MONITOR_EARLY_DROP_SHARE = 0.95;
 
 // The limits for a monitor whose font gives lines line_height_px tall on a
 // screen with the given device pixel ratio. The ratio only makes the count
@@ -49,5 +55,11 @@ struct MonitorDrop {
 // sits a tenth below them.
 std::optional<MonitorDrop> monitor_drop_for(const MonitorLimits& limits, double height_px, qint64 chars,
                                             qint64 incoming_lines, qint64 incoming_chars);
+
+// Whether a document height_px tall holding chars characters is close enough
+// to the limits to drop ahead of time, and if so how much: enough that it
+// sits a tenth below them.
+std::optional<MonitorDrop> monitor_early_drop_for(const MonitorLimits& limits, double height_px,
+                                                  qint64 chars);
 
 } // namespace kivo

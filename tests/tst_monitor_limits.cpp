@@ -130,6 +130,52 @@ private slots:
         }
     }
 
+    void dropsAheadOfTimeNearALimit_data() {
+        QTest::addColumn<double>("height");
+        QTest::addColumn<qint64>("chars");
+        QTest::addColumn<bool>("drops");
+        QTest::addColumn<double>("drop_height");
+        QTest::addColumn<qint64>("drop_chars");
+        // Limits: 1000 px, 5000 characters; ahead of time past 95 %.
+        QTest::newRow("far") << 900.0 << qint64(4000) << false << 0.0 << qint64(0);
+        QTest::newRow("height close") << 960.0 << qint64(100) << true << 60.0 << qint64(0);
+        QTest::newRow("characters close") << 100.0 << qint64(4800) << true << 0.0 << qint64(300);
+    }
+    void dropsAheadOfTimeNearALimit() {
+        QFETCH(double, height);
+        QFETCH(qint64, chars);
+        QFETCH(bool, drops);
+        QFETCH(double, drop_height);
+        QFETCH(qint64, drop_chars);
+        MonitorLimits limits;
+        limits.line_height_px = 10;
+        limits.max_height_px = 1000;
+        limits.max_chars = 5000;
+        const std::optional<MonitorDrop> drop = monitor_early_drop_for(limits, height, chars);
+        QCOMPARE(drop.has_value(), drops);
+        if (drop) {
+            QCOMPARE(drop->height_px, drop_height);
+            QCOMPARE(drop->chars, drop_chars);
+        }
+    }
+
+    // Close to its limits the monitor drops in an event-loop pass of its
+    // own, so the append that got it there does not also pay for the drop.
+    void nearTheLimitsTheDropComesInAPassOfItsOwn() {
+        auto clocks = std::make_shared<ManualClocks>();
+        KivoSerialMonitor window(small_limits(clocks, 1000, 2000));
+        window.monitor->clear();
+        int n = 0;
+        while (window.monitor->document()->characterCount() - 1 <= 0.95 * 2000)
+            window._append_monitor(numbered_line(n++), true);
+        QVERIFY(!window._monitor_trimmed);
+        QCoreApplication::processEvents();
+        QVERIFY(window._monitor_trimmed);
+        const QString kept = received_text(window.monitor->plain_text());
+        QVERIFY(kept.size() <= 0.9 * 2000);
+        QVERIFY(kept.endsWith(numbered_line(n - 1)));
+    }
+
     // Driven far past a small limit, by height or by characters: the newest
     // text stays whole and in order, the oldest goes in whole lines, the
     // user is told once, and Copy and the exports hold the monitor's text.
