@@ -130,9 +130,14 @@ QList<StyleRule> window_style_rules(const QString& down_arrow_path, const QStrin
          QStringLiteral("background: #ffffff; border: 2px solid #d0e7ff; border-radius: 14px; "
                         "font-family: Consolas, Menlo, monospace; color: %1; padding: 8px")
              .arg(p("txt"))},
+        // The popup's items are drawn as menu items of the combo box itself, and without a
+        // selection colour of its own the combo box hands its background gradient on as
+        // their highlight, which Fusion paints black. The selection colours keep them
+        // #e3f2ff with dark text, as the popup list's own rule says.
         {QStringLiteral("QComboBox"),
          QStringLiteral("background: %1; color: #1a1f2b; border: 2px solid #b3d9ff; border-radius: 12px; "
-                        "padding: 6px 30px 6px 12px; font-weight: 600")
+                        "padding: 6px 30px 6px 12px; font-weight: 600; "
+                        "selection-background-color: #e3f2ff; selection-color: #1a1f2b")
              .arg(gradient(QStringLiteral("#ffffff"), QStringLiteral("#f8fcff")))},
         {QStringLiteral("QComboBox:hover"), QStringLiteral("border: 2px solid #4a9eff")},
         {QStringLiteral("QComboBox::drop-down"),

@@ -6,7 +6,9 @@
 #include "support/window_fixture.h"
 #include "widgets/combo3d.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
@@ -188,6 +190,43 @@ private slots:
         window()._show_context_menu(QPoint(20, 30));
         QVERIFY(shown.isNull()); // closed and gone once the call returns
         QCOMPARE(at, window().monitor->mapToGlobal(QPoint(20, 30)));
+    }
+
+    // Each combo box's list marks the current and hovered item with the pale blue bar,
+    // its text left dark and readable.
+    void comboPopupHighlightIsPaleBlue_data() {
+        QTest::addColumn<QString>("combo");
+        QTest::newRow("baud rate") << "baud_cb";
+        QTest::newRow("line ending") << "line_cb";
+        QTest::newRow("data bits") << "bits_cb";
+        QTest::newRow("parity") << "parity_cb";
+        QTest::newRow("stop bits") << "stop_cb";
+    }
+
+    void comboPopupHighlightIsPaleBlue() {
+        QFETCH(QString, combo);
+        window()._on_mode_changed(combo == "bits_cb" || combo == "parity_cb" || combo == "stop_cb");
+        show_window();
+        KivoSerialMonitor& w = window();
+        const QMap<QString, QComboBox*> boxes{{"baud_cb", w.baud_cb},
+                                              {"line_cb", w.line_cb},
+                                              {"bits_cb", w.bits_cb},
+                                              {"parity_cb", w.parity_cb},
+                                              {"stop_cb", w.stop_cb}};
+        QComboBox* box = boxes.value(combo);
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(list->currentIndex().row(), box->currentIndex());
+
+        const QRect item = list->visualRect(list->currentIndex());
+        const QImage picture = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(QColor(picture.pixel(item.left() + 4, item.top() + 3)), QColor(0xe3, 0xf2, 0xff));
+        int darkest = 255;
+        for (int x = item.left(); x <= item.right(); ++x)
+            darkest = std::min(darkest, QColor(picture.pixel(x, item.center().y())).lightness());
+        QVERIFY2(darkest < 80, "the highlighted item's text is not dark");
+        box->hidePopup();
     }
 
     void shortcutsBelongToTheWindow() {
