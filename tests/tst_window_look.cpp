@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
@@ -19,6 +20,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -190,6 +192,44 @@ private slots:
         window()._show_context_menu(QPoint(20, 30));
         QVERIFY(shown.isNull()); // closed and gone once the call returns
         QCOMPARE(at, window().monitor->mapToGlobal(QPoint(20, 30)));
+    }
+
+    // Greyed items show that they cannot act; the ones that can keep the menu's dark text.
+    void contextMenuDimsDisabledItems() {
+        show_window();
+        QApplication::clipboard()->setText(QStringLiteral("on the clipboard"));
+        window().monitor->moveCursor(QTextCursor::End); // no selection: Cut, Copy, Delete are off
+        QImage picture;
+        QMap<QString, QRect> item_rects;
+        bool opened = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            opened = true;
+            picture = menu->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            for (QAction* action : menu->actions())
+                item_rects[action->text()] = menu->actionGeometry(action);
+            QVERIFY(!menu->actions().at(3)->isEnabled()); // Cut
+            menu->close();
+        });
+        QTest::mouseClick(window().windowHandle(), Qt::RightButton, {},
+                          window().monitor->viewport()->mapTo(&window(), QPoint(40, 40)));
+        QVERIFY(opened);
+
+        // The darkest pixel of an item is the colour of its text.
+        const auto text_lightness = [&](const QString& item) {
+            const QRect area = item_rects.value(item);
+            int darkest = 255;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    darkest = std::min(darkest, QColor(picture.pixel(x, y)).lightness());
+            return darkest;
+        };
+        for (const char* enabled : {"Undo", "Paste", "Select All", "Clear All"})
+            QVERIFY2(text_lightness(enabled) < 60, enabled);
+        for (const char* disabled : {"Redo", "Cut", "Copy", "Delete"})
+            QVERIFY2(text_lightness(disabled) > 140, disabled);
     }
 
     // Each combo box's list marks the current and hovered item with the pale blue bar,
