@@ -178,20 +178,27 @@ private slots:
         QCOMPARE(face_colour(window().stop_btn), QColor(Qt::white));
     }
 
-    void contextMenuOpensAtTheRequestedPoint() {
+    // A right-click as the platform delivers it, through the window: the menu opens
+    // with its corner at the pointer.
+    void contextMenuOpensAtThePointer() {
         show_window();
+        const QPoint click(20, 30); // in the monitor's viewport, where the text is
         QPointer<QMenu> shown;
         QPoint at;
+        bool opened = false;
         QTimer::singleShot(0, this, [&] {
             shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (shown) {
+                opened = true;
                 at = shown->pos();
                 shown->close();
             }
         });
-        window()._show_context_menu(QPoint(20, 30));
-        QVERIFY(shown.isNull()); // closed and gone once the call returns
-        QCOMPARE(at, window().monitor->mapToGlobal(QPoint(20, 30)));
+        QTest::mouseClick(window().windowHandle(), Qt::RightButton, {},
+                          window().monitor->viewport()->mapTo(&window(), click));
+        QVERIFY(opened);
+        QVERIFY(shown.isNull()); // closed and gone once the click has been handled
+        QCOMPARE(at, window().monitor->viewport()->mapToGlobal(click));
     }
 
     // Greyed items show that they cannot act; the ones that can keep the menu's dark text.
