@@ -113,14 +113,15 @@ QList<StyleRule> window_style_rules(const QString& down_arrow_path, const QStrin
              .arg(p("blue_dark"))},
         {QStringLiteral("QPushButton#conn_off:hover"),
          QStringLiteral("border: 2px solid %1; background: #e8f4ff").arg(p("blue_main"))},
+        // The REC looks keep a little room between their text and their border.
         {QStringLiteral("QPushButton#rec_on"),
          QStringLiteral("background: #ffe8e8; border: 2px solid %1; color: %2; font-weight: 800; "
-                        "border-radius: 10px")
+                        "border-radius: 10px; padding: 0px 10px")
              .arg(p("danger"), p("danger"))},
         {QStringLiteral("QPushButton#rec_on:hover"), QStringLiteral("background: #ffd4d4")},
         {QStringLiteral("QPushButton#rec_off"),
          QStringLiteral("background: #ffffff; border: 2px solid #d0d0d0; color: #888; font-weight: 700; "
-                        "border-radius: 10px")},
+                        "border-radius: 10px; padding: 0px 10px")},
         {QStringLiteral("QPushButton#rec_off:hover"), QStringLiteral("border: 2px solid #aaa; color: #666")},
         {QStringLiteral("QLineEdit"),
          QStringLiteral("background: #ffffff; border: 2px solid #d0e7ff; border-radius: 12px; "

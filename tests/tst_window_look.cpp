@@ -3,6 +3,7 @@
 #include "app/constants.h"
 #include "app/kivo_serial_monitor.h"
 #include "app/window_style.h"
+#include "app/window_texts.h"
 #include "support/window_fixture.h"
 #include "widgets/combo3d.h"
 
@@ -274,6 +275,44 @@ private slots:
             darkest = std::min(darkest, QColor(picture.pixel(x, item.center().y())).lightness());
         QVERIFY2(darkest < 80, "the highlighted item's text is not dark");
         box->hidePopup();
+    }
+
+    // The record button's text keeps clear of its border in both looks.
+    void recTextFitsInsideItsBorder_data() {
+        QTest::addColumn<QString>("look");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("recording") << "rec_on" << REC_ON_TEXT + QStringLiteral("  00:04");
+        QTest::newRow("not recording") << "rec_off" << REC_OFF_TEXT;
+    }
+
+    void recTextFitsInsideItsBorder() {
+        QFETCH(QString, look);
+        QFETCH(QString, text);
+        show_window();
+        QPushButton* rec = window().rec_btn;
+        rec->setText(text);
+        rec->setObjectName(look);
+        window()._restyle();
+        QTRY_COMPARE(rec->width(), rec->sizeHint().width());
+        QCOMPARE(rec->height(), 32);
+
+        // Across the middle of the button, between its 2-px side borders: the face, then
+        // the text, then the face again.
+        const QImage picture = rec->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QColor face(picture.pixel(picture.width() / 2, 3));
+        int first = picture.width(), last = -1;
+        for (int y = 8; y < picture.height() - 8; ++y)
+            for (int x = 2; x < picture.width() - 2; ++x) {
+                const QColor c(picture.pixel(x, y));
+                if (std::abs(c.lightness() - face.lightness()) > 40 || std::abs(c.red() - face.red()) > 40) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+            }
+        QVERIFY(last > first);
+        QVERIFY2(first >= 2 + 6, qPrintable(QStringLiteral("text starts at x = %1").arg(first)));
+        QVERIFY2(last <= picture.width() - 3 - 6,
+                 qPrintable(QStringLiteral("text ends at x = %1 of %2").arg(last).arg(picture.width())));
     }
 
     void shortcutsBelongToTheWindow() {

@@ -174,7 +174,7 @@ void TestWindowStyle::sheet_takes_palette_colours() {
     QCOMPARE(
         rules[15].declarations,
         QStringLiteral("background: #ffe8e8; border: 2px solid #ff3b3b; color: #ff3b3b; font-weight: 800; "
-                       "border-radius: 10px"));
+                       "border-radius: 10px; padding: 0px 10px"));
     QCOMPARE(rules[30].declarations, QStringLiteral("background: #4a9eff; border: 2px solid #3d85d9"));
     // Every value in the sheet is a concrete colour: no palette key went missing.
     const QString sheet = window_style_sheet(QStringLiteral("/d.png"), QStringLiteral("/u.png"));
