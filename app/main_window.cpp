@@ -1,6 +1,7 @@
 #include "app/kivo_serial_monitor.h"
 
 #include "app/constants.h"
+#include "app/window_placement.h"
 #include "app/window_texts.h"
 #include "capture/monitor_line_selection.h"
 #include "widgets/animated_title.h"
@@ -47,7 +48,7 @@ KivoSerialMonitor::KivoSerialMonitor(MonitorSeams seams) : QWidget(nullptr), _se
     const QPixmap icon = load_pixmap(app_dirs().icon_url, 24);
     if (!icon.isNull())
         setWindowIcon(icon);
-    resize(1340, 920);
+    place_first_window(this, FIRST_WINDOW_SIZE);
 
     _build();
     _style();
