@@ -11,11 +11,12 @@
 
 namespace kivo {
 
-QImage arrow_image(bool down) {
-    QImage image(12, 8, QImage::Format_ARGB32);
+QImage arrow_image(bool down, int scale) {
+    QImage image(12 * scale, 8 * scale, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(QStringLiteral("#4a9eff")));
     const QPolygonF triangle = down ? QPolygonF{{6, 7}, {1, 2}, {11, 2}} : QPolygonF{{6, 1}, {1, 6}, {11, 6}};
@@ -24,10 +25,19 @@ QImage arrow_image(bool down) {
     return image;
 }
 
+QString arrow_file_at_scale(const QString& file, int scale) {
+    if (scale == 1)
+        return file;
+    QString scaled = file;
+    return scaled.insert(file.lastIndexOf(u'.'), QStringLiteral("@%1x").arg(scale));
+}
+
 void write_arrow_images(const QString& folder) {
     const QDir dir(folder);
-    arrow_image(true).save(dir.filePath(ARROW_DOWN_FILE), "PNG");
-    arrow_image(false).save(dir.filePath(ARROW_UP_FILE), "PNG");
+    for (int scale = 1; scale <= ARROW_MAX_SCALE; ++scale) {
+        arrow_image(true, scale).save(dir.filePath(arrow_file_at_scale(ARROW_DOWN_FILE, scale)), "PNG");
+        arrow_image(false, scale).save(dir.filePath(arrow_file_at_scale(ARROW_UP_FILE, scale)), "PNG");
+    }
 }
 
 namespace {

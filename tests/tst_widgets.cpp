@@ -44,6 +44,23 @@ private slots:
         QCOMPARE(load_pixmap(broken, 24).size(), QSize(24, 24));
     }
 
+    // For a high-density screen: as many device pixels as the ratio asks, the same size in pixels.
+    void pictureIsLoadedAtAPixelRatio() {
+        QImage wide(200, 100, QImage::Format_ARGB32);
+        wide.fill(Qt::red);
+        const QString path = _dirs.root() + QStringLiteral("/wide-hd.png");
+        QVERIFY(wide.save(path));
+        const QPixmap sharp = load_pixmap(path, 32, 1.5);
+        QCOMPARE(sharp.size(), QSize(48, 24));
+        QCOMPARE(sharp.devicePixelRatio(), 1.5);
+        QCOMPARE(sharp.deviceIndependentSize(), QSizeF(32, 16));
+
+        const QPixmap missing = load_pixmap(_dirs.root() + QStringLiteral("/no/such.png"), 32, 2.0);
+        QCOMPARE(missing.size(), QSize(64, 64));
+        QCOMPARE(missing.deviceIndependentSize(), QSizeF(32, 32));
+        QCOMPARE(missing.toImage().pixelColor(32, 32).alpha(), 0);
+    }
+
     void comboKeepsTheDefaultOnlyWhenItIsAnItem_data() {
         QTest::addColumn<QStringList>("items");
         QTest::addColumn<QString>("fallback");
