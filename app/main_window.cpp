@@ -1,6 +1,7 @@
 #include "app/kivo_serial_monitor.h"
 
 #include "app/constants.h"
+#include "app/keyboard_focus.h"
 #include "app/window_placement.h"
 #include "app/window_texts.h"
 #include "capture/monitor_line_selection.h"
@@ -53,6 +54,7 @@ KivoSerialMonitor::KivoSerialMonitor(MonitorSeams seams) : QWidget(nullptr), _se
     _build();
     _style();
     _bind();
+    set_up_keyboard_focus(*this);
 
     read_timer = new QTimer(this);
     connect(read_timer, &QTimer::timeout, this, &KivoSerialMonitor::_read_serial);

@@ -186,6 +186,13 @@ QList<StyleRule> window_style_rules(const QString& down_arrow_path, const QStrin
          QStringLiteral("image: %1; width: 12px; height: 8px").arg(up_url)},
         {QStringLiteral("QSpinBox::down-arrow"),
          QStringLiteral("image: %1; width: 12px; height: 8px").arg(down_url)},
+        // Keyboard focus: the boxed controls take the command field's focus border; buttons
+        // and the check box drop the platform's faint dotted rectangle, as the window rings
+        // them instead (FocusRing).
+        {QStringLiteral("QComboBox:focus"), QStringLiteral("border: 2px solid %1").arg(p("blue_main"))},
+        {QStringLiteral("QSpinBox:focus"), QStringLiteral("border: 2px solid %1").arg(p("blue_main"))},
+        {QStringLiteral("QTextEdit:focus"), QStringLiteral("border: 2px solid %1").arg(p("blue_main"))},
+        {QStringLiteral("QPushButton:focus, QCheckBox:focus"), QStringLiteral("outline: none")},
     };
 }
 

@@ -157,6 +157,10 @@ void TestWindowStyle::sheet_has_all_rules_in_order() {
         "QSpinBox::down-button",
         "QSpinBox::up-arrow",
         "QSpinBox::down-arrow",
+        "QComboBox:focus",
+        "QSpinBox:focus",
+        "QTextEdit:focus",
+        "QPushButton:focus, QCheckBox:focus",
     };
     const QString down = QStringLiteral("C:\\Tools\\KivoFiles\\arrow_down.png");
     const QString up = QStringLiteral("C:\\Tools\\KivoFiles\\arrow_up.png");
@@ -170,7 +174,7 @@ void TestWindowStyle::sheet_has_all_rules_in_order() {
     QCOMPARE(selectors, expected);
 
     const QList<StyleRule> rules = window_style_rules(down, up);
-    QCOMPARE(rules.size(), 37);
+    QCOMPARE(rules.size(), 41);
     QCOMPARE(rules[25].declarations,
              QStringLiteral("image: url(C:/Tools/KivoFiles/arrow_down.png); width: 12px; height: 8px"));
     QCOMPARE(rules[35].declarations,
@@ -207,6 +211,8 @@ void TestWindowStyle::sheet_takes_palette_colours() {
         QStringLiteral("background: #ffe8e8; border: 2px solid #ff3b3b; color: #ff3b3b; font-weight: 800; "
                        "border-radius: 10px; padding: 0px 10px"));
     QCOMPARE(rules[30].declarations, QStringLiteral("background: #4a9eff; border: 2px solid #3d85d9"));
+    for (int focus_rule = 37; focus_rule <= 39; ++focus_rule)
+        QCOMPARE(rules[focus_rule].declarations, QStringLiteral("border: 2px solid #4a9eff"));
     // Every value in the sheet is a concrete colour: no palette key went missing.
     const QString sheet = window_style_sheet(QStringLiteral("/d.png"), QStringLiteral("/u.png"));
     QVERIFY(!sheet.contains(QStringLiteral("solid ;")));
@@ -290,6 +296,9 @@ void TestWindowStyle::arrows_render_from_awkward_folders() {
     auto* spin = new QSpinBox;
     spin->setRange(1, 60);
     spin->setMinimumWidth(95);
+    // A focused box's border has the arrows' blue: keep it out of the count.
+    combo->setFocusPolicy(Qt::NoFocus);
+    spin->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(combo);
     layout->addWidget(spin);
     host.show();
