@@ -7,6 +7,7 @@
 #include "widgets/slide_switch.h"
 #include "widgets/status_led.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -106,6 +107,38 @@ private slots:
     void lampBuiltGreenHasNoHaloUntilSet() {
         StatusLED led(QStringLiteral("#00ff7f"));
         QVERIFY(!led.glow());
+    }
+
+    // The painted controls tell assistive tools what they are and what they show. (The
+    // names are set through setAccessibleName, which also announces each change; the
+    // offscreen platform has no accessibility bridge to hear that.)
+    void paintedControlsNameTheirState() {
+        const auto name = [](QWidget* widget) {
+            return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+        };
+        const auto description = [](QWidget* widget) {
+            return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Description);
+        };
+
+        StatusLED led;
+        QCOMPARE(name(&led), QStringLiteral("Connection: not connected"));
+        QVERIFY(!description(&led).isEmpty());
+        led.setColor(QStringLiteral("#00ff7f"));
+        QCOMPARE(name(&led), QStringLiteral("Connection: connected"));
+        led.setColor(QStringLiteral("#bbb"));
+        QCOMPARE(name(&led), QStringLiteral("Connection: not connected"));
+
+        SlideSwitch sw(nullptr);
+        QCOMPARE(name(&sw), QStringLiteral("Mode: ASCII"));
+        QVERIFY(!description(&sw).isEmpty());
+        QTest::mousePress(&sw, Qt::LeftButton);
+        QCOMPARE(name(&sw), QStringLiteral("Mode: HEX"));
+        sw.set_hex(false);
+        QCOMPARE(name(&sw), QStringLiteral("Mode: ASCII"));
+
+        AnimatedTitle title;
+        QCOMPARE(name(&title), QStringLiteral("Kivo-SerialMonitor Ver 1.1"));
+        QCOMPARE(description(&title), QStringLiteral("Title banner"));
     }
 
     void switchCallsBackOnlyOnRealChanges() {

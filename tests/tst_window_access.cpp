@@ -1,11 +1,16 @@
-// The window without a mouse: Tab walks the controls row by row, and the focused control
-// shows it in the window's blue.
+// The window without a mouse and without sight: Tab walks the controls row by row, the
+// focused control shows it in the window's blue, and the painted controls say what they
+// show to assistive tools.
 #include "app/kivo_serial_monitor.h"
+#include "support/serial_rig.h"
 #include "support/window_fixture.h"
+#include "widgets/animated_title.h"
 #include "widgets/combo3d.h"
 #include "widgets/focus_ring.h"
 #include "widgets/slide_switch.h"
+#include "widgets/status_led.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -23,6 +28,10 @@ const QColor FOCUS_BLUE(0x4a, 0x9e, 0xff);
 bool near(const QColor& a, const QColor& b, int tolerance = 6) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+QString accessible_name(QWidget* widget) {
+    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
 }
 } // namespace
 
@@ -170,6 +179,28 @@ private slots:
         w.cmd_in->setFocus(Qt::TabFocusReason);
         QVERIFY(w.cmd_in->hasFocus());
         QCOMPARE(watch.changes, 0);
+    }
+
+    // The painted controls of the running window name what they show, and follow it:
+    // connect and disconnect, ASCII and HEX.
+    void paintedControlsNameTheirStateInTheWindow() {
+        _window.reset();
+        SerialRig rig(SerialRig::Ports::Pty);
+        KivoSerialMonitor& w = *rig.window;
+        QCOMPARE(accessible_name(w.title), QStringLiteral("Kivo-SerialMonitor Ver 1.1"));
+        QCOMPARE(accessible_name(w.led), QStringLiteral("Connection: not connected"));
+        QCOMPARE(accessible_name(w.mode_switch), QStringLiteral("Mode: ASCII"));
+
+        QVERIFY(rig.connect_port());
+        QCOMPARE(accessible_name(w.led), QStringLiteral("Connection: connected"));
+        QTest::mouseClick(w.mode_switch, Qt::LeftButton);
+        QVERIFY(w.mode_switch->is_hex());
+        QCOMPARE(accessible_name(w.mode_switch), QStringLiteral("Mode: HEX"));
+        w.conn_btn->click();
+        QVERIFY(!w._ser);
+        QCOMPARE(accessible_name(w.led), QStringLiteral("Connection: not connected"));
+        QTest::mouseClick(w.mode_switch, Qt::LeftButton);
+        QCOMPARE(accessible_name(w.mode_switch), QStringLiteral("Mode: ASCII"));
     }
 };
 

@@ -90,6 +90,9 @@ std::array<GradientStop, 2> version_gradient_stops(double phase) {
 AnimatedTitle::AnimatedTitle(const QString& text, int icon_size, QWidget* parent)
     : QWidget(parent), text(text), pm(load_pixmap(app_dirs().icon_url, icon_size, devicePixelRatioF())) {
     setMinimumHeight(70);
+    // What a screen reader says for the painted banner: what it reads on screen.
+    setAccessibleName(text + QStringLiteral(" Ver ") + APP_VERSION);
+    setAccessibleDescription(QStringLiteral("Title banner"));
     timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &AnimatedTitle::_tick);
     timer->start(30);
