@@ -165,15 +165,7 @@ private slots:
         KivoSerialMonitor& w = window();
         show_window();
         w._append_monitor(QStringLiteral("data\n").repeated(2000), true);
-        struct Watch : QObject {
-            int changes = 0;
-            bool eventFilter(QObject*, QEvent* event) override {
-                changes += event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange;
-                return false;
-            }
-        } watch;
-        w.monitor->installEventFilter(&watch);
-        w.monitor->viewport()->installEventFilter(&watch);
+        MonitorRelayoutWatch watch(w.monitor);
         w.monitor->setFocus(Qt::TabFocusReason);
         QVERIFY(w.monitor->hasFocus());
         w.cmd_in->setFocus(Qt::TabFocusReason);

@@ -161,15 +161,7 @@ private slots:
     void restyleLeavesTheMonitorAlone() {
         show_window();
         window()._append_monitor(QStringLiteral("data\n").repeated(1000), true);
-        struct Watch : QObject {
-            int changes = 0;
-            bool eventFilter(QObject*, QEvent* event) override {
-                changes += event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange;
-                return false;
-            }
-        } watch;
-        window().monitor->installEventFilter(&watch);
-        window().monitor->viewport()->installEventFilter(&watch);
+        MonitorRelayoutWatch watch(window().monitor);
         window()._apply_port_open_ui();
         window()._toggle_stop();
         window()._toggle_stop();
