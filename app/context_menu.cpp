@@ -11,7 +11,9 @@ namespace kivo {
 
 void KivoSerialMonitor::_show_context_menu(const QPoint& position) {
     const std::unique_ptr<QMenu> menu = build_monitor_menu(monitor, this);
-    menu->exec(monitor->mapToGlobal(position));
+    // The request carries the point in the coordinates of the monitor's viewport, which
+    // sits inside the monitor's border and padding.
+    menu->exec(monitor->viewport()->mapToGlobal(position));
 }
 
 void KivoSerialMonitor::_bind() {

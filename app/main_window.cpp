@@ -1,6 +1,8 @@
 #include "app/kivo_serial_monitor.h"
 
 #include "app/constants.h"
+#include "app/keyboard_focus.h"
+#include "app/window_placement.h"
 #include "app/window_texts.h"
 #include "capture/monitor_edit.h"
 #include "capture/monitor_line_selection.h"
@@ -48,11 +50,12 @@ KivoSerialMonitor::KivoSerialMonitor(MonitorSeams seams) : QWidget(nullptr), _se
     const QPixmap icon = load_pixmap(app_dirs().icon_url, 24);
     if (!icon.isNull())
         setWindowIcon(icon);
-    resize(1340, 920);
+    place_first_window(this, FIRST_WINDOW_SIZE);
 
     _build();
     _style();
     _bind();
+    set_up_keyboard_focus(*this);
 
     read_timer = new QTimer(this);
     connect(read_timer, &QTimer::timeout, this, &KivoSerialMonitor::_read_serial);

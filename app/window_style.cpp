@@ -11,11 +11,12 @@
 
 namespace kivo {
 
-QImage arrow_image(bool down) {
-    QImage image(12, 8, QImage::Format_ARGB32);
+QImage arrow_image(bool down, int scale) {
+    QImage image(12 * scale, 8 * scale, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(QStringLiteral("#4a9eff")));
     const QPolygonF triangle = down ? QPolygonF{{6, 7}, {1, 2}, {11, 2}} : QPolygonF{{6, 1}, {1, 6}, {11, 6}};
@@ -24,10 +25,19 @@ QImage arrow_image(bool down) {
     return image;
 }
 
+QString arrow_file_at_scale(const QString& file, int scale) {
+    if (scale == 1)
+        return file;
+    QString scaled = file;
+    return scaled.insert(file.lastIndexOf(u'.'), QStringLiteral("@%1x").arg(scale));
+}
+
 void write_arrow_images(const QString& folder) {
     const QDir dir(folder);
-    arrow_image(true).save(dir.filePath(ARROW_DOWN_FILE), "PNG");
-    arrow_image(false).save(dir.filePath(ARROW_UP_FILE), "PNG");
+    for (int scale = 1; scale <= ARROW_MAX_SCALE; ++scale) {
+        arrow_image(true, scale).save(dir.filePath(arrow_file_at_scale(ARROW_DOWN_FILE, scale)), "PNG");
+        arrow_image(false, scale).save(dir.filePath(arrow_file_at_scale(ARROW_UP_FILE, scale)), "PNG");
+    }
 }
 
 namespace {
@@ -113,14 +123,15 @@ QList<StyleRule> window_style_rules(const QString& down_arrow_path, const QStrin
              .arg(p("blue_dark"))},
         {QStringLiteral("QPushButton#conn_off:hover"),
          QStringLiteral("border: 2px solid %1; background: #e8f4ff").arg(p("blue_main"))},
+        // The REC looks keep a little room between their text and their border.
         {QStringLiteral("QPushButton#rec_on"),
          QStringLiteral("background: #ffe8e8; border: 2px solid %1; color: %2; font-weight: 800; "
-                        "border-radius: 10px")
+                        "border-radius: 10px; padding: 0px 10px")
              .arg(p("danger"), p("danger"))},
         {QStringLiteral("QPushButton#rec_on:hover"), QStringLiteral("background: #ffd4d4")},
         {QStringLiteral("QPushButton#rec_off"),
          QStringLiteral("background: #ffffff; border: 2px solid #d0d0d0; color: #888; font-weight: 700; "
-                        "border-radius: 10px")},
+                        "border-radius: 10px; padding: 0px 10px")},
         {QStringLiteral("QPushButton#rec_off:hover"), QStringLiteral("border: 2px solid #aaa; color: #666")},
         {QStringLiteral("QLineEdit"),
          QStringLiteral("background: #ffffff; border: 2px solid #d0e7ff; border-radius: 12px; "
@@ -130,9 +141,14 @@ QList<StyleRule> window_style_rules(const QString& down_arrow_path, const QStrin
          QStringLiteral("background: #ffffff; border: 2px solid #d0e7ff; border-radius: 14px; "
                         "font-family: Consolas, Menlo, monospace; color: %1; padding: 8px")
              .arg(p("txt"))},
+        // The popup's items are drawn as menu items of the combo box itself, and without a
+        // selection colour of its own the combo box hands its background gradient on as
+        // their highlight, which Fusion paints black. The selection colours keep them
+        // #e3f2ff with dark text, as the popup list's own rule says.
         {QStringLiteral("QComboBox"),
          QStringLiteral("background: %1; color: #1a1f2b; border: 2px solid #b3d9ff; border-radius: 12px; "
-                        "padding: 6px 30px 6px 12px; font-weight: 600")
+                        "padding: 6px 30px 6px 12px; font-weight: 600; "
+                        "selection-background-color: #e3f2ff; selection-color: #1a1f2b")
              .arg(gradient(QStringLiteral("#ffffff"), QStringLiteral("#f8fcff")))},
         {QStringLiteral("QComboBox:hover"), QStringLiteral("border: 2px solid #4a9eff")},
         {QStringLiteral("QComboBox::drop-down"),
@@ -170,6 +186,13 @@ QList<StyleRule> window_style_rules(const QString& down_arrow_path, const QStrin
          QStringLiteral("image: %1; width: 12px; height: 8px").arg(up_url)},
         {QStringLiteral("QSpinBox::down-arrow"),
          QStringLiteral("image: %1; width: 12px; height: 8px").arg(down_url)},
+        // Keyboard focus: the boxed controls take the command field's focus border; buttons
+        // and the check box drop the platform's faint dotted rectangle, as the window rings
+        // them instead (FocusRing).
+        {QStringLiteral("QComboBox:focus"), QStringLiteral("border: 2px solid %1").arg(p("blue_main"))},
+        {QStringLiteral("QSpinBox:focus"), QStringLiteral("border: 2px solid %1").arg(p("blue_main"))},
+        {QStringLiteral("QTextEdit:focus"), QStringLiteral("border: 2px solid %1").arg(p("blue_main"))},
+        {QStringLiteral("QPushButton:focus, QCheckBox:focus"), QStringLiteral("outline: none")},
     };
 }
 

@@ -10,11 +10,22 @@ inline const QString ARROW_DOWN_FILE = QStringLiteral("arrow_down.png");
 inline const QString ARROW_UP_FILE = QStringLiteral("arrow_up.png");
 
 // The 12 x 8 arrow pictures that the combo boxes and the spin box show in place of the
-// platform's arrows: one antialiased #4a9eff triangle on a transparent ground.
-QImage arrow_image(bool down);
+// platform's arrows: one antialiased #4a9eff triangle on a transparent ground. At a scale
+// above 1 the same triangle is drawn on a picture that many times larger, for screens
+// with that many device pixels to a pixel.
+QImage arrow_image(bool down, int scale = 1);
 
-// Writes arrow_down.png and arrow_up.png into folder, replacing older files. Best effort:
-// a failed save is not reported, the sheet names the paths all the same.
+// The largest scale written beside each arrow picture. Qt picks the "@2x" or "@3x" file
+// next to an image the sheet names when the screen's pixel ratio calls for it, so the
+// arrows stay sharp at 125 % to 300 %.
+inline constexpr int ARROW_MAX_SCALE = 3;
+
+// The name of an arrow file at a scale: "arrow_down.png", "arrow_down@2x.png", ...
+QString arrow_file_at_scale(const QString& file, int scale);
+
+// Writes arrow_down.png and arrow_up.png into folder, with their "@2x" and "@3x" variants,
+// replacing older files. Best effort: a failed save is not reported, the sheet names the
+// paths all the same.
 void write_arrow_images(const QString& folder);
 
 // A file path as a style-sheet url(): backslashes become forward slashes, and the path

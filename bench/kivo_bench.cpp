@@ -2,6 +2,7 @@
 // through the production serial layer; one table row per run.
 #include "app/constants.h"
 #include "app/kivo_serial_monitor.h"
+#include "app/window_placement.h"
 #include "bench/device_writer.h"
 #include "bench/expected_text.h"
 #include "bench/run_stats.h"
@@ -124,6 +125,9 @@ int run_once(const RunOptions& options, int argc, char** argv) {
     };
 
     KivoSerialMonitor window(seams);
+    // Measured at the window's full first size, as on a desktop screen, whatever the
+    // size of the virtual screen (the window would otherwise shrink to fit it).
+    window.resize(FIRST_WINDOW_SIZE);
     window.show();
     if (pattern_is_hex(options.pattern))
         window.mode_switch->set_hex(true);

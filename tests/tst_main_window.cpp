@@ -48,7 +48,6 @@ private slots:
         QCOMPARE(window().cmd_in->placeholderText(), ASCII_PLACEHOLDER);
         QVERIFY(!window().mode_switch->is_hex());
         QCOMPARE(window().windowTitle(), QString::fromUtf8("Kivo-SerialMonitor \u2014 Velmora v1.1"));
-        QCOMPARE(window().size(), QSize(1340, 920));
         QVERIFY(!window().read_timer->isActive());
         QCOMPARE(window().port_timer->interval(), 1500);
         QVERIFY(window().port_timer->isActive());

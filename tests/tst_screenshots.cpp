@@ -1,6 +1,6 @@
-// Pictures of the window in each of its looks, for checking by eye and for
-// the README. Runs only when KIVO_SCREENSHOT_DIR names a folder for the PNGs;
-// use a real display (e.g. under xvfb-run with QT_QPA_PLATFORM=xcb) so that
+// Pictures of the window in each of its looks, with its keyboard focus, an open
+// list and the monitor's menu, for checking by eye and for the README. Runs only when KIVO_SCREENSHOT_DIR
+// names a folder for the PNGs; use a real display (e.g. under xvfb-run with QT_QPA_PLATFORM=xcb) so that
 // installed fonts are used.
 #include "app/constants.h"
 #include "app/kivo_serial_monitor.h"
@@ -8,11 +8,14 @@
 #include "widgets/combo3d.h"
 #include "widgets/slide_switch.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 using namespace kivo;
 using namespace kivo::test;
@@ -30,6 +33,12 @@ class TstScreenshots : public QObject {
         QTest::qWait(60); // a few banner frames and pending repaints
         const QString path = QDir(_out).filePath(name + QStringLiteral(".png"));
         QVERIFY2(window().grab().save(path), qPrintable(path));
+    }
+    // The whole screen, for the lists and menus that open in windows of their own.
+    void screen_shot(const QString& name) {
+        QTest::qWait(100);
+        const QString path = QDir(_out).filePath(name + QStringLiteral(".png"));
+        QVERIFY2(window().screen()->grabWindow(0).save(path), qPrintable(path));
     }
     // Time passes on the wall clock that stamps the local log lines.
     void later(int milliseconds) {
@@ -124,6 +133,24 @@ private slots:
         device_says("temp=23.9C hum=41%\r\n", 1000);
         window()._tick_rec();
         shot(QStringLiteral("5-recording"));
+
+        // Keyboard focus moved onto a button by Tab.
+        window().com_cb->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window().com_cb, Qt::Key_Tab);
+        shot(QStringLiteral("6-keyboard-focus"));
+
+        window().baud_cb->showPopup();
+        screen_shot(QStringLiteral("7-baud-list"));
+        window().baud_cb->hidePopup();
+
+        // A right-click on the monitor, with nothing selected.
+        QTimer::singleShot(300, this, [this] {
+            screen_shot(QStringLiteral("8-monitor-menu"));
+            if (QWidget* menu = QApplication::activePopupWidget())
+                menu->close();
+        });
+        QTest::mouseClick(window().windowHandle(), Qt::RightButton, {},
+                          window().monitor->viewport()->mapTo(&window(), QPoint(260, 120)));
 
         window().conn_btn->click();
     }

@@ -7,6 +7,7 @@
 #include "widgets/slide_switch.h"
 #include "widgets/status_led.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -42,6 +43,23 @@ private slots:
         file.write("not a picture");
         file.close();
         QCOMPARE(load_pixmap(broken, 24).size(), QSize(24, 24));
+    }
+
+    // For a high-density screen: as many device pixels as the ratio asks, the same size in pixels.
+    void pictureIsLoadedAtAPixelRatio() {
+        QImage wide(200, 100, QImage::Format_ARGB32);
+        wide.fill(Qt::red);
+        const QString path = _dirs.root() + QStringLiteral("/wide-hd.png");
+        QVERIFY(wide.save(path));
+        const QPixmap sharp = load_pixmap(path, 32, 1.5);
+        QCOMPARE(sharp.size(), QSize(48, 24));
+        QCOMPARE(sharp.devicePixelRatio(), 1.5);
+        QCOMPARE(sharp.deviceIndependentSize(), QSizeF(32, 16));
+
+        const QPixmap missing = load_pixmap(_dirs.root() + QStringLiteral("/no/such.png"), 32, 2.0);
+        QCOMPARE(missing.size(), QSize(64, 64));
+        QCOMPARE(missing.deviceIndependentSize(), QSizeF(32, 32));
+        QCOMPARE(missing.toImage().pixelColor(32, 32).alpha(), 0);
     }
 
     void comboKeepsTheDefaultOnlyWhenItIsAnItem_data() {
@@ -89,6 +107,38 @@ private slots:
     void lampBuiltGreenHasNoHaloUntilSet() {
         StatusLED led(QStringLiteral("#00ff7f"));
         QVERIFY(!led.glow());
+    }
+
+    // The painted controls tell assistive tools what they are and what they show. (The
+    // names are set through setAccessibleName, which also announces each change; the
+    // offscreen platform has no accessibility bridge to hear that.)
+    void paintedControlsNameTheirState() {
+        const auto name = [](QWidget* widget) {
+            return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+        };
+        const auto description = [](QWidget* widget) {
+            return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Description);
+        };
+
+        StatusLED led;
+        QCOMPARE(name(&led), QStringLiteral("Connection: not connected"));
+        QVERIFY(!description(&led).isEmpty());
+        led.setColor(QStringLiteral("#00ff7f"));
+        QCOMPARE(name(&led), QStringLiteral("Connection: connected"));
+        led.setColor(QStringLiteral("#bbb"));
+        QCOMPARE(name(&led), QStringLiteral("Connection: not connected"));
+
+        SlideSwitch sw(nullptr);
+        QCOMPARE(name(&sw), QStringLiteral("Mode: ASCII"));
+        QVERIFY(!description(&sw).isEmpty());
+        QTest::mousePress(&sw, Qt::LeftButton);
+        QCOMPARE(name(&sw), QStringLiteral("Mode: HEX"));
+        sw.set_hex(false);
+        QCOMPARE(name(&sw), QStringLiteral("Mode: ASCII"));
+
+        AnimatedTitle title;
+        QCOMPARE(name(&title), QStringLiteral("Kivo-SerialMonitor Ver 1.1"));
+        QCOMPARE(description(&title), QStringLiteral("Title banner"));
     }
 
     void switchCallsBackOnlyOnRealChanges() {

@@ -3,10 +3,14 @@
 #include "app/constants.h"
 #include "app/kivo_serial_monitor.h"
 #include "app/window_style.h"
+#include "app/window_texts.h"
 #include "support/window_fixture.h"
 #include "widgets/combo3d.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
@@ -17,6 +21,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -156,15 +161,7 @@ private slots:
     void restyleLeavesTheMonitorAlone() {
         show_window();
         window()._append_monitor(QStringLiteral("data\n").repeated(1000), true);
-        struct Watch : QObject {
-            int changes = 0;
-            bool eventFilter(QObject*, QEvent* event) override {
-                changes += event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange;
-                return false;
-            }
-        } watch;
-        window().monitor->installEventFilter(&watch);
-        window().monitor->viewport()->installEventFilter(&watch);
+        MonitorRelayoutWatch watch(window().monitor);
         window()._apply_port_open_ui();
         window()._toggle_stop();
         window()._toggle_stop();
@@ -174,20 +171,140 @@ private slots:
         QCOMPARE(face_colour(window().stop_btn), QColor(Qt::white));
     }
 
-    void contextMenuOpensAtTheRequestedPoint() {
+    // A right-click as the platform delivers it, through the window: the menu opens
+    // with its corner at the pointer.
+    void contextMenuOpensAtThePointer() {
         show_window();
+        const QPoint click(20, 30); // in the monitor's viewport, where the text is
         QPointer<QMenu> shown;
         QPoint at;
+        bool opened = false;
         QTimer::singleShot(0, this, [&] {
             shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (shown) {
+                opened = true;
                 at = shown->pos();
                 shown->close();
             }
         });
-        window()._show_context_menu(QPoint(20, 30));
-        QVERIFY(shown.isNull()); // closed and gone once the call returns
-        QCOMPARE(at, window().monitor->mapToGlobal(QPoint(20, 30)));
+        QTest::mouseClick(window().windowHandle(), Qt::RightButton, {},
+                          window().monitor->viewport()->mapTo(&window(), click));
+        QVERIFY(opened);
+        QVERIFY(shown.isNull()); // closed and gone once the click has been handled
+        QCOMPARE(at, window().monitor->viewport()->mapToGlobal(click));
+    }
+
+    // Greyed items show that they cannot act; the ones that can keep the menu's dark text.
+    void contextMenuDimsDisabledItems() {
+        show_window();
+        QApplication::clipboard()->setText(QStringLiteral("on the clipboard"));
+        window().monitor->moveCursor(QTextCursor::End); // no selection: Cut, Copy, Delete are off
+        QImage picture;
+        QMap<QString, QRect> item_rects;
+        bool opened = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            opened = true;
+            picture = menu->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            for (QAction* action : menu->actions())
+                item_rects[action->text()] = menu->actionGeometry(action);
+            QVERIFY(!menu->actions().at(3)->isEnabled()); // Cut
+            menu->close();
+        });
+        QTest::mouseClick(window().windowHandle(), Qt::RightButton, {},
+                          window().monitor->viewport()->mapTo(&window(), QPoint(40, 40)));
+        QVERIFY(opened);
+
+        // The darkest pixel of an item is the colour of its text.
+        const auto text_lightness = [&](const QString& item) {
+            const QRect area = item_rects.value(item);
+            int darkest = 255;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    darkest = std::min(darkest, QColor(picture.pixel(x, y)).lightness());
+            return darkest;
+        };
+        for (const char* enabled : {"Undo", "Paste", "Select All", "Clear All"})
+            QVERIFY2(text_lightness(enabled) < 60, enabled);
+        for (const char* disabled : {"Redo", "Cut", "Copy", "Delete"})
+            QVERIFY2(text_lightness(disabled) > 140, disabled);
+    }
+
+    // Each combo box's list marks the current and hovered item with the pale blue bar,
+    // its text left dark and readable.
+    void comboPopupHighlightIsPaleBlue_data() {
+        QTest::addColumn<QString>("combo");
+        QTest::newRow("baud rate") << "baud_cb";
+        QTest::newRow("line ending") << "line_cb";
+        QTest::newRow("data bits") << "bits_cb";
+        QTest::newRow("parity") << "parity_cb";
+        QTest::newRow("stop bits") << "stop_cb";
+    }
+
+    void comboPopupHighlightIsPaleBlue() {
+        QFETCH(QString, combo);
+        window()._on_mode_changed(combo == "bits_cb" || combo == "parity_cb" || combo == "stop_cb");
+        show_window();
+        KivoSerialMonitor& w = window();
+        const QMap<QString, QComboBox*> boxes{{"baud_cb", w.baud_cb},
+                                              {"line_cb", w.line_cb},
+                                              {"bits_cb", w.bits_cb},
+                                              {"parity_cb", w.parity_cb},
+                                              {"stop_cb", w.stop_cb}};
+        QComboBox* box = boxes.value(combo);
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(list->currentIndex().row(), box->currentIndex());
+
+        const QRect item = list->visualRect(list->currentIndex());
+        const QImage picture = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(QColor(picture.pixel(item.left() + 4, item.top() + 3)), QColor(0xe3, 0xf2, 0xff));
+        int darkest = 255;
+        for (int x = item.left(); x <= item.right(); ++x)
+            darkest = std::min(darkest, QColor(picture.pixel(x, item.center().y())).lightness());
+        QVERIFY2(darkest < 80, "the highlighted item's text is not dark");
+        box->hidePopup();
+    }
+
+    // The record button's text keeps clear of its border in both looks.
+    void recTextFitsInsideItsBorder_data() {
+        QTest::addColumn<QString>("look");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("recording") << "rec_on" << REC_ON_TEXT + QStringLiteral("  00:04");
+        QTest::newRow("not recording") << "rec_off" << REC_OFF_TEXT;
+    }
+
+    void recTextFitsInsideItsBorder() {
+        QFETCH(QString, look);
+        QFETCH(QString, text);
+        show_window();
+        QPushButton* rec = window().rec_btn;
+        rec->setText(text);
+        rec->setObjectName(look);
+        window()._restyle();
+        QTRY_COMPARE(rec->width(), rec->sizeHint().width());
+        QCOMPARE(rec->height(), 32);
+
+        // Across the middle of the button, between its 2-px side borders: the face, then
+        // the text, then the face again.
+        const QImage picture = rec->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QColor face(picture.pixel(picture.width() / 2, 3));
+        int first = picture.width(), last = -1;
+        for (int y = 8; y < picture.height() - 8; ++y)
+            for (int x = 2; x < picture.width() - 2; ++x) {
+                const QColor c(picture.pixel(x, y));
+                if (std::abs(c.lightness() - face.lightness()) > 40 || std::abs(c.red() - face.red()) > 40) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+            }
+        QVERIFY(last > first);
+        QVERIFY2(first >= 2 + 6, qPrintable(QStringLiteral("text starts at x = %1").arg(first)));
+        QVERIFY2(last <= picture.width() - 3 - 6,
+                 qPrintable(QStringLiteral("text ends at x = %1 of %2").arg(last).arg(picture.width())));
     }
 
     void shortcutsBelongToTheWindow() {

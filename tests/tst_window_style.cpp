@@ -33,6 +33,7 @@ class TestWindowStyle : public QObject {
 
 private slots:
     void arrow_images_are_written_with_their_triangles();
+    void arrow_images_have_sharper_variants();
     void arrow_images_replace_older_files();
     void sheet_has_all_rules_in_order();
     void sheet_takes_palette_colours();
@@ -72,6 +73,36 @@ void TestWindowStyle::arrow_images_are_written_with_their_triangles() {
         for (int x = 0; x < 12; ++x)
             partial = partial || (qAlpha(down.pixel(x, y)) > 0 && qAlpha(down.pixel(x, y)) < 255);
     QVERIFY(partial);
+}
+
+void TestWindowStyle::arrow_images_have_sharper_variants() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    write_arrow_images(dir.path());
+
+    for (int scale = 2; scale <= 3; ++scale) {
+        for (const bool down : {true, false}) {
+            const QString name = arrow_file_at_scale(down ? ARROW_DOWN_FILE : ARROW_UP_FILE, scale);
+            QCOMPARE(name, QStringLiteral("arrow_%1@%2x.png").arg(down ? "down" : "up").arg(scale));
+            const QImage image(QDir(dir.path()).filePath(name), "PNG");
+            QCOMPARE(image.size(), QSize(12, 8) * scale);
+            QCOMPARE(image.pixel(6 * scale, (down ? 3 : 4) * scale), qRgba(0x4a, 0x9e, 0xff, 255));
+            // The same triangle drawn at that scale: each block of scale x scale pixels
+            // covers about as much as the matching pixel of the 12 x 8 picture.
+            const QImage plain = arrow_image(down);
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 12; ++x) {
+                    int coverage = 0;
+                    for (int dy = 0; dy < scale; ++dy)
+                        for (int dx = 0; dx < scale; ++dx)
+                            coverage += qAlpha(image.pixel(x * scale + dx, y * scale + dy));
+                    coverage /= scale * scale;
+                    QVERIFY2(
+                        std::abs(coverage - qAlpha(plain.pixel(x, y))) <= 40,
+                        qPrintable(QStringLiteral("%1@%2x at %3,%4").arg(name).arg(scale).arg(x).arg(y)));
+                }
+        }
+    }
 }
 
 void TestWindowStyle::arrow_images_replace_older_files() {
@@ -126,6 +157,10 @@ void TestWindowStyle::sheet_has_all_rules_in_order() {
         "QSpinBox::down-button",
         "QSpinBox::up-arrow",
         "QSpinBox::down-arrow",
+        "QComboBox:focus",
+        "QSpinBox:focus",
+        "QTextEdit:focus",
+        "QPushButton:focus, QCheckBox:focus",
     };
     const QString down = QStringLiteral("C:\\Tools\\KivoFiles\\arrow_down.png");
     const QString up = QStringLiteral("C:\\Tools\\KivoFiles\\arrow_up.png");
@@ -139,7 +174,7 @@ void TestWindowStyle::sheet_has_all_rules_in_order() {
     QCOMPARE(selectors, expected);
 
     const QList<StyleRule> rules = window_style_rules(down, up);
-    QCOMPARE(rules.size(), 37);
+    QCOMPARE(rules.size(), 41);
     QCOMPARE(rules[25].declarations,
              QStringLiteral("image: url(C:/Tools/KivoFiles/arrow_down.png); width: 12px; height: 8px"));
     QCOMPARE(rules[35].declarations,
@@ -174,8 +209,10 @@ void TestWindowStyle::sheet_takes_palette_colours() {
     QCOMPARE(
         rules[15].declarations,
         QStringLiteral("background: #ffe8e8; border: 2px solid #ff3b3b; color: #ff3b3b; font-weight: 800; "
-                       "border-radius: 10px"));
+                       "border-radius: 10px; padding: 0px 10px"));
     QCOMPARE(rules[30].declarations, QStringLiteral("background: #4a9eff; border: 2px solid #3d85d9"));
+    for (int focus_rule = 37; focus_rule <= 39; ++focus_rule)
+        QCOMPARE(rules[focus_rule].declarations, QStringLiteral("border: 2px solid #4a9eff"));
     // Every value in the sheet is a concrete colour: no palette key went missing.
     const QString sheet = window_style_sheet(QStringLiteral("/d.png"), QStringLiteral("/u.png"));
     QVERIFY(!sheet.contains(QStringLiteral("solid ;")));
@@ -259,6 +296,9 @@ void TestWindowStyle::arrows_render_from_awkward_folders() {
     auto* spin = new QSpinBox;
     spin->setRange(1, 60);
     spin->setMinimumWidth(95);
+    // A focused box's border has the arrows' blue: keep it out of the count.
+    combo->setFocusPolicy(Qt::NoFocus);
+    spin->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(combo);
     layout->addWidget(spin);
     host.show();

@@ -69,7 +69,8 @@ void draw_through_mask(QPainter& painter, const TextMask& mask, const QLinearGra
 }
 
 QRectF title_rect_for(const QRect& r, const QPixmap& pm) {
-    return QRectF(20 + pm.width() + 14, r.top(), r.width() - pm.width() - 200, r.height());
+    const qreal logo_width = pm.deviceIndependentSize().width();
+    return QRectF(20 + logo_width + 14, r.top(), r.width() - logo_width - 200, r.height());
 }
 
 QRectF version_rect_for(const QRect& r) {
@@ -87,8 +88,11 @@ std::array<GradientStop, 2> version_gradient_stops(double phase) {
 }
 
 AnimatedTitle::AnimatedTitle(const QString& text, int icon_size, QWidget* parent)
-    : QWidget(parent), text(text), pm(load_pixmap(app_dirs().icon_url, icon_size)) {
+    : QWidget(parent), text(text), pm(load_pixmap(app_dirs().icon_url, icon_size, devicePixelRatioF())) {
     setMinimumHeight(70);
+    // What a screen reader says for the painted banner: what it reads on screen.
+    setAccessibleName(text + QStringLiteral(" Ver ") + APP_VERSION);
+    setAccessibleDescription(QStringLiteral("Title banner"));
     timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &AnimatedTitle::_tick);
     timer->start(30);
@@ -109,7 +113,7 @@ void AnimatedTitle::paintEvent(QPaintEvent*) {
     const QRect r = rect();
 
     if (!pm.isNull())
-        painter.drawPixmap(20, int(r.center().y() - pm.height() / 2.0), pm);
+        painter.drawPixmap(20, int(r.center().y() - pm.deviceIndependentSize().height() / 2.0), pm);
 
     // Only the gradients move between frames. The glyphs are shaped and
     // rasterised again only when the banner's size changes: doing that at

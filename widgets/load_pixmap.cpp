@@ -4,7 +4,7 @@
 
 namespace kivo {
 
-QPixmap load_pixmap(const QString& src, int size) {
+QPixmap load_pixmap(const QString& src, int size, qreal ratio) {
     QPixmap pm;
     if (QFileInfo::exists(src))
         pm.load(src);
@@ -12,7 +12,10 @@ QPixmap load_pixmap(const QString& src, int size) {
         pm = QPixmap(size, size);
         pm.fill(Qt::transparent);
     }
-    return pm.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const int device_size = qRound(size * ratio);
+    QPixmap scaled = pm.scaled(device_size, device_size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(ratio);
+    return scaled;
 }
 
 } // namespace kivo

@@ -10,15 +10,23 @@ namespace kivo {
 SlideSwitch::SlideSwitch(Callback on_changed, QWidget* parent) : QWidget(parent), _cb(std::move(on_changed)) {
     setFixedSize(130, 36);
     setCursor(Qt::PointingHandCursor);
+    setAccessibleDescription(QStringLiteral("Switches the monitor between ASCII text and HEX bytes"));
+    _name_mode();
 }
 
 void SlideSwitch::set_hex(bool v) {
     if (v == _hex)
         return;
     _hex = v;
+    _name_mode();
     update();
     if (_cb)
         _cb(_hex);
+}
+
+void SlideSwitch::_name_mode() {
+    // The painted label, said out loud; a changed name is announced to assistive tools.
+    setAccessibleName(_hex ? QStringLiteral("Mode: HEX") : QStringLiteral("Mode: ASCII"));
 }
 
 void SlideSwitch::mousePressEvent(QMouseEvent* event) {

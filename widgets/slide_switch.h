@@ -22,6 +22,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The accessible name follows the mode.
+    void _name_mode();
+
     bool _hex = false;
     Callback _cb;
 };

@@ -20,6 +20,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The accessible name follows the glow.
+    void _name_state();
+
     QColor _color;
     bool _glow = false;
 };

@@ -25,6 +25,16 @@ TemporaryAppDirs::TemporaryAppDirs() {
     install_app_dirs(dirs);
 }
 
+MonitorRelayoutWatch::MonitorRelayoutWatch(QTextEdit* monitor) {
+    monitor->installEventFilter(this);
+    monitor->viewport()->installEventFilter(this);
+}
+
+bool MonitorRelayoutWatch::eventFilter(QObject*, QEvent* event) {
+    changes += event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange;
+    return false;
+}
+
 std::vector<ShownMessage> run_closing_messages(const std::function<void()>& action) {
     std::vector<ShownMessage> shown;
     QTimer closer;

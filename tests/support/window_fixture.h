@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTextEdit>
 
 #include <functional>
 #include <memory>
@@ -31,6 +32,17 @@ public:
 
 private:
     QTemporaryDir _dir;
+};
+
+// Counts the font and style changes that reach the monitor or its viewport while it
+// lives: each one makes the monitor lay out its whole document again.
+class MonitorRelayoutWatch : public QObject {
+public:
+    explicit MonitorRelayoutWatch(QTextEdit* monitor);
+    int changes = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // What a modal message box showed before the test closed it.

@@ -1,0 +1,37 @@
+#include "app/keyboard_focus.h"
+
+#include "app/kivo_serial_monitor.h"
+#include "widgets/focus_ring.h"
+
+#include <QAbstractButton>
+#include <QLayout>
+#include <QTextEdit>
+
+namespace kivo {
+
+QList<QWidget*> tab_stops_in_layout_order(const QLayout* layout) {
+    QList<QWidget*> stops;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (const QLayout* nested = item->layout())
+            stops += tab_stops_in_layout_order(nested);
+        else if (QWidget* widget = item->widget(); widget && (widget->focusPolicy() & Qt::TabFocus))
+            stops << widget;
+    }
+    return stops;
+}
+
+void set_up_keyboard_focus(KivoSerialMonitor& window) {
+    // The monitor is a log: a Tab typed there would land in the log and trap the focus.
+    window.monitor->setTabChangesFocus(true);
+
+    const QList<QWidget*> stops = tab_stops_in_layout_order(window.layout());
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1], stops[i]);
+
+    auto* ring = new FocusRing(&window);
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
+        ring->watch(button);
+}
+
+} // namespace kivo
