@@ -25,6 +25,10 @@ void place_first_window(QWidget* window, QSize wanted) {
     }
     const QRect geometry = first_window_geometry(wanted, screen->availableGeometry());
     window->resize(geometry.size());
+    // Where the full size fits, the window manager places the window as
+    // always; only a window cut down to the screen is put on it by hand.
+    if (geometry.size() == wanted)
+        return;
     // A top-level window's position is that of its frame.
     window->move(geometry.topLeft() - QPoint(WINDOW_FRAME_ALLOWANCE.left(), WINDOW_FRAME_ALLOWANCE.top()));
 }

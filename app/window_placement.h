@@ -23,8 +23,9 @@ inline constexpr QMargins WINDOW_FRAME_ALLOWANCE(5, 35, 5, 5);
 QRect first_window_geometry(QSize wanted, const QRect& available,
                             const QMargins& frame = WINDOW_FRAME_ALLOWANCE);
 
-// Sizes a new top-level window by first_window_geometry on the screen it opens on, and
-// moves it there. Without a screen it only takes the wanted size.
+// Sizes a new top-level window by first_window_geometry on the screen it opens on; a window
+// that had to be made smaller than wanted is also moved there, while one at the wanted size
+// is left where the window manager puts it. Without a screen it only takes the wanted size.
 void place_first_window(QWidget* window, QSize wanted);
 
 } // namespace kivo
