@@ -7,6 +7,7 @@
 #include "bench/expected_text.h"
 #include "bench/run_stats.h"
 #include "bench/write_log.h"
+#include "widgets/animated_title.h"
 #include "widgets/slide_switch.h"
 
 #include <QApplication>
@@ -38,6 +39,8 @@ struct RunOptions {
     double seconds = 2;  // how long the device writes at most
     qint64 bytes = 0;    // what the device writes at most; 0 = no limit
     bool record = false;
+    qint64 xserver_pid = 0; // an X server whose CPU the row also gives; 0 = none
+    bool probe = true;      // whether a 10 ms timer measures how late the window answers
 };
 
 QString rate_text(double rate) {
@@ -46,10 +49,11 @@ QString rate_text(double rate) {
 
 QString header() {
     return QStringLiteral(
-        "| pattern | rate B/s | rec | sent MB | lines | monitor | record | MB/s | CPU % | late p99 ms "
+        "| pattern | rate B/s | rec | sent MB | lines | monitor | record | MB/s | CPU % | X CPU % | late p99 "
+        "ms "
         "| late max ms | append p99 ms | append max ms | append max after bound ms | lag p50 ms | lag p99 ms "
         "| lag max ms | click ms | RSS start MB | RSS at bound MB | RSS end MB |\n"
-        "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|");
+        "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|");
 }
 
 QString ms_text(double ms) {
@@ -142,6 +146,13 @@ int run_once(const RunOptions& options, int argc, char** argv) {
     QCoreApplication::processEvents();
     shown_window = &window;
 
+    // Parts switched off to see what each costs (KIVO_BENCH_WITHOUT=banner,text-paint).
+    const QStringList without = qEnvironmentVariable("KIVO_BENCH_WITHOUT").split(QLatin1Char(','));
+    if (without.contains(QLatin1String("banner")))
+        window.title->timer->stop();
+    if (without.contains(QLatin1String("text-paint")))
+        window.monitor->viewport()->setUpdatesEnabled(false);
+
     DisplayLag lag(options.pattern, write_log, &received_chars);
     window.monitor->viewport()->installEventFilter(&lag);
 
@@ -174,10 +185,14 @@ int run_once(const RunOptions& options, int argc, char** argv) {
 
     const qint64 rss_start = resident_bytes();
     const double cpu_start = cpu_seconds();
+    const double x_cpu_start = options.xserver_pid > 0 ? process_cpu_seconds(options.xserver_pid) : -1;
     QElapsedTimer wall;
     wall.start();
     probe_clock.start();
-    probe.start(10);
+    // The probe wakes the window 100 times a second, which costs almost a
+    // percent of a core by itself; rows that measure CPU leave it off.
+    if (options.probe)
+        probe.start(10);
     device.start();
 
     // Run until the device has finished and everything it sent is shown, or
@@ -214,6 +229,7 @@ int run_once(const RunOptions& options, int argc, char** argv) {
     check.stop();
     const double elapsed = double(wall.nsecsElapsed()) / 1e9;
     const double cpu = cpu_seconds() - cpu_start;
+    const double x_cpu = x_cpu_start >= 0 ? process_cpu_seconds(options.xserver_pid) - x_cpu_start : -1;
     const qint64 rss_end = resident_bytes();
     probe.stop();
     window.monitor->viewport()->removeEventFilter(&lag);
@@ -235,18 +251,33 @@ int run_once(const RunOptions& options, int argc, char** argv) {
     const double megabytes = double(sent) / 1e6;
     const QString lines =
         options.pattern == Pattern::AsciiLines ? QString::number(sent / 82) : QStringLiteral("-");
-    std::printf(
-        "| %s | %s | %s | %.1f | %s | %s | %s | %.2f | %.1f | %.1f | %.1f | %.1f | %.1f | %s | %.1f | "
-        "%.1f | %.1f | %s | %.0f | %s | %.0f |\n",
-        qPrintable(pattern_name(options.pattern)), qPrintable(rate_text(options.rate)),
-        options.record ? "on" : "off", megabytes, qPrintable(lines), qPrintable(monitor_state),
-        qPrintable(record_state), megabytes / elapsed, 100.0 * cpu / elapsed, lateness.percentile(99),
-        lateness.max(), appends.percentile(99), appends.max(),
-        qPrintable(rss_at_bound < 0 ? QStringLiteral("-") : ms_text(appends_after_bound.max())),
-        lag.samples.percentile(50), lag.samples.percentile(99), lag.samples.max(),
-        qPrintable(ms_text(click_ms)), double(rss_start) / 1e6,
-        qPrintable(rss_at_bound < 0 ? QStringLiteral("-") : QString::number(rss_at_bound / 1000000)),
-        double(rss_end) / 1e6);
+    auto number = [](double value, int decimals) { return QString::number(value, 'f', decimals); };
+    const QString dash = QStringLiteral("-");
+    const QStringList cells{
+        pattern_name(options.pattern),
+        rate_text(options.rate),
+        options.record ? QStringLiteral("on") : QStringLiteral("off"),
+        number(megabytes, 1),
+        lines,
+        monitor_state,
+        record_state,
+        number(megabytes / elapsed, 2),
+        number(100.0 * cpu / elapsed, 1),
+        x_cpu < 0 ? dash : number(100.0 * x_cpu / elapsed, 1),
+        options.probe ? number(lateness.percentile(99), 1) : dash,
+        options.probe ? number(lateness.max(), 1) : dash,
+        number(appends.percentile(99), 1),
+        number(appends.max(), 1),
+        rss_at_bound < 0 ? dash : ms_text(appends_after_bound.max()),
+        number(lag.samples.percentile(50), 1),
+        number(lag.samples.percentile(99), 1),
+        number(lag.samples.max(), 1),
+        ms_text(click_ms),
+        number(double(rss_start) / 1e6, 0),
+        rss_at_bound < 0 ? dash : number(double(rss_at_bound) / 1e6, 0),
+        number(double(rss_end) / 1e6, 0),
+    };
+    std::printf("| %s |\n", qPrintable(cells.join(QStringLiteral(" | "))));
     if (slow_after_bound)
         std::printf("  an append took %.1f ms after the monitor reached its limits (at most %.0f ms)\n",
                     appends_after_bound.max(), APPEND_LIMIT_MS);
@@ -263,11 +294,15 @@ QStringList split_option(const QString& value) {
 void usage() {
     std::printf("usage: kivo_bench [--patterns ascii-lines,ascii-nobreak,hex-bursts,hex-stream]\n"
                 "                  [--rates 11520,92160,1000000,max] [--record on,off] [--seconds N]\n"
-                "                  [--bytes N] [--long]\n"
+                "                  [--bytes N] [--probe on|off] [--long] [--cpu] [--xserver-pid PID]\n"
                 "Runs every combination in a process of its own and prints one table row each.\n"
                 "--bytes stops the device after N bytes (--seconds then only caps the run).\n"
                 "--long runs the long rows instead: 3.1 million lines flat out and a day at\n"
-                "11,520 B/s fed flat out, both recording.\n");
+                "11,520 B/s fed flat out, both recording.\n"
+                "--cpu runs the CPU rows instead: text and hex at 92,160 B/s for a minute,\n"
+                "recording, with the probe timer (--probe) off so that only the program counts.\n"
+                "--xserver-pid also gives the CPU that X server used during each run\n"
+                "(bench/under_xvfb.sh starts one and passes it).\n");
 }
 
 struct RowSpec {
@@ -275,7 +310,8 @@ struct RowSpec {
     QString rate;
     QString record;
     QString seconds;
-    QString bytes;
+    QString bytes = QStringLiteral("0");
+    QString probe = QStringLiteral("on");
 };
 
 // The long rows: millions of lines past the monitor's limits, recording on.
@@ -286,6 +322,13 @@ QList<RowSpec> long_rows() {
             {"ascii-lines", "max", "on", "7200", QString::number(day_at_11520)}};
 }
 
+// The CPU rows: a busy 921,600-baud line for a minute, text and hex,
+// recording on, without the probe timer's own cost.
+QList<RowSpec> cpu_rows() {
+    return {{"ascii-lines", "92160", "on", "60", "0", "off"},
+            {"hex-stream", "92160", "on", "60", "0", "off"}};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -294,8 +337,11 @@ int main(int argc, char** argv) {
     QStringList records{"off", "on"};
     QString seconds = QStringLiteral("1.5");
     QString bytes = QStringLiteral("0");
+    QString xserver_pid = QStringLiteral("0");
+    QString probe = QStringLiteral("on");
     bool single = false;
     bool long_runs = false;
+    bool cpu_runs = false;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         const QString value = i + 1 < argc ? QString::fromLocal8Bit(argv[i + 1]) : QString();
@@ -303,6 +349,10 @@ int main(int argc, char** argv) {
             single = true;
         else if (arg == QLatin1String("--long"))
             long_runs = true;
+        else if (arg == QLatin1String("--cpu"))
+            cpu_runs = true;
+        else if (arg == QLatin1String("--probe"))
+            probe = value, ++i;
         else if (arg == QLatin1String("--patterns") || arg == QLatin1String("--pattern"))
             patterns = split_option(value), ++i;
         else if (arg == QLatin1String("--rates") || arg == QLatin1String("--rate"))
@@ -313,6 +363,8 @@ int main(int argc, char** argv) {
             seconds = value, ++i;
         else if (arg == QLatin1String("--bytes"))
             bytes = value, ++i;
+        else if (arg == QLatin1String("--xserver-pid"))
+            xserver_pid = value, ++i;
         else if (arg.startsWith(QLatin1String("-platform")))
             ++i; // the toolkit's own option, read by QApplication
         else {
@@ -329,6 +381,8 @@ int main(int argc, char** argv) {
         options.record = records.value(0) == QLatin1String("on");
         options.seconds = seconds.toDouble();
         options.bytes = bytes.toLongLong();
+        options.xserver_pid = xserver_pid.toLongLong();
+        options.probe = probe != QLatin1String("off");
         if (!ok || options.seconds <= 0) {
             usage();
             return 2;
@@ -337,13 +391,13 @@ int main(int argc, char** argv) {
     }
 
     QList<RowSpec> rows;
-    if (long_runs) {
-        rows = long_rows();
+    if (long_runs || cpu_runs) {
+        rows = (long_runs ? long_rows() : QList<RowSpec>()) + (cpu_runs ? cpu_rows() : QList<RowSpec>());
     } else {
         for (const QString& pattern : patterns)
             for (const QString& rate : rates)
                 for (const QString& record : records)
-                    rows.append({pattern, rate, record, seconds, bytes});
+                    rows.append({pattern, rate, record, seconds, bytes, probe});
     }
     std::printf("%s\n", qPrintable(header()));
     std::fflush(stdout);
@@ -353,7 +407,7 @@ int main(int argc, char** argv) {
         run.setProcessChannelMode(QProcess::ForwardedChannels);
         run.start(QString::fromLocal8Bit(argv[0]),
                   {"--run", "--pattern", row.pattern, "--rate", row.rate, "--record", row.record, "--seconds",
-                   row.seconds, "--bytes", row.bytes});
+                   row.seconds, "--bytes", row.bytes, "--probe", row.probe, "--xserver-pid", xserver_pid});
         run.waitForFinished(-1);
         failures += run.exitCode() != 0;
     }

@@ -10,6 +10,9 @@ namespace kivo::bench {
 qint64 resident_bytes();
 // User plus system CPU seconds of this process so far.
 double cpu_seconds();
+// User plus system CPU seconds of another process so far (an X server), or
+// -1 when it cannot be read.
+double process_cpu_seconds(qint64 pid);
 
 // Measured values (late timer firings, append times, display lags), in milliseconds.
 class Samples {

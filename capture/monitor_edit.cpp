@@ -3,6 +3,7 @@
 #include "capture/monitor_accessible.h"
 #include "capture/monitor_document.h"
 
+#include <QEvent>
 #include <QMimeData>
 #include <QTextDocument>
 
@@ -13,6 +14,20 @@ namespace kivo {
 MonitorEdit::MonitorEdit(QWidget* parent) : QTextEdit(parent) {
     install_monitor_accessible();
     connect(document(), &QTextDocument::contentsChanged, this, [this] { _folds_known = false; });
+}
+
+bool MonitorEdit::event(QEvent* event) {
+    const bool handled = QTextEdit::event(event);
+    // The window's style sheet, applied at every polish, makes the text's
+    // area transparent and paints the pane's white through it from the
+    // frame. That area lies wholly inside the pane's white (the rounded
+    // corners are outside it), so filling it with the same white itself
+    // looks the same and spares painting the frame and window beneath.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange) {
+        viewport()->setAttribute(Qt::WA_StyledBackground, false);
+        viewport()->setAutoFillBackground(true);
+    }
+    return handled;
 }
 
 QString MonitorEdit::plain_text() const {

@@ -8,7 +8,9 @@ namespace kivo {
 // The monitor pane: a text edit that reads back a long line it has folded
 // (see MONITOR_FOLD_CHARS) as the one line it was received as, in copies of
 // a selection, drags and the text it offers to assistive technology, and
-// that reads its line separators back as line feeds there too.
+// that reads its line separators back as line feeds there too. The text's
+// own area is painted opaque, so a repaint of the text (one per read tick
+// that brings data) leaves the window and the pane's frame behind it alone.
 class MonitorEdit : public QTextEdit {
     Q_OBJECT
 public:
@@ -21,6 +23,7 @@ public:
 
 protected:
     QMimeData* createMimeDataFromSelection() const override;
+    bool event(QEvent* event) override;
 
 private:
     mutable QList<int> _folds;

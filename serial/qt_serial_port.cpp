@@ -113,6 +113,7 @@ public:
     }
 
     std::optional<qint64> bytes_waiting() override {
+        release_hold();
         if (usable() && port_.bytesAvailable() < PULL_BELOW_BYTES)
             pull_from_driver();
         if (!last_words_.isEmpty())
@@ -123,6 +124,7 @@ public:
     }
 
     std::optional<QByteArray> read(qint64 max_bytes) override {
+        release_hold();
         if (usable() && port_.bytesAvailable() < max_bytes)
             pull_from_driver();
         if (!last_words_.isEmpty()) {
@@ -132,7 +134,9 @@ public:
         }
         if (!usable())
             return std::nullopt;
-        return port_.read(max_bytes);
+        const QByteArray chunk = port_.read(max_bytes);
+        hold_until_next_read();
+        return chunk;
     }
 
     std::optional<qint64> write(const QByteArray& bytes) override {
@@ -188,7 +192,10 @@ public:
         return false;
     }
 
-    void set_read_buffer_limit(qint64 bytes) override { port_.setReadBufferSize(bytes); }
+    void set_read_buffer_limit(qint64 bytes) override {
+        limit_ = bytes;
+        port_.setReadBufferSize(bytes);
+    }
 
     void close() override {
         if (port_.isOpen())
@@ -256,6 +263,23 @@ private:
 #endif
     }
 
+    // Qt takes data from the driver as soon as any arrives, which wakes the
+    // window every time: hundreds of times a second on a busy line, a point
+    // and a half of a core at 92 KB/s in small writes (measured). Between two
+    // reads the data can as well wait in the driver: a buffer limit at what
+    // Qt holds stops it at the first arrival, and the next read (or count)
+    // takes everything waiting at once. The window reads every 80 ms, in
+    // which even a 3 Mbaud line brings 24 KB, well within what the system
+    // buffers for a serial line (64 KB on Linux). A new limit from the
+    // window (a pause) ends the hold, so a paused port keeps taking data.
+    void hold_until_next_read() {
+        if (port_.isOpen())
+            port_.setReadBufferSize(std::max<qint64>(1, std::min(limit_, port_.bytesAvailable())));
+    }
+    void release_hold() {
+        port_.setReadBufferSize(limit_);
+    }
+
     // Moves what the driver already holds into Qt's buffer without waiting, so
     // the count reported is what is really there and a vanished device shows
     // up at this call rather than at some later turn of the event loop.
@@ -321,6 +345,8 @@ private:
     // Bytes received before the device went away and not read yet: they are
     // still given out before reads fail.
     QByteArray last_words_;
+    // What the window lets the port hold for it.
+    qint64 limit_ = READ_BUFFER_BYTES;
 };
 
 std::unique_ptr<SerialPort> make_qt_serial_port() {

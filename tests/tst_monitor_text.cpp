@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -40,6 +41,28 @@ std::unique_ptr<QTextEdit> plain_edit_like(const KivoSerialMonitor& window) {
     plain->show();
     return plain;
 }
+
+// What a text area shows on screen, in one pixel format whether it is painted opaque or not.
+QImage shown_pixels(QWidget* viewport) {
+    return viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Counts the paint events a widget receives, and where they painted.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            painted += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -168,7 +191,7 @@ private slots:
         plain->verticalScrollBar()->setValue(0);
         monitor->setTextCursor(QTextCursor(monitor->document()));
         plain->setTextCursor(QTextCursor(plain->document()));
-        QCOMPARE(monitor->viewport()->grab().toImage(), plain->viewport()->grab().toImage());
+        QCOMPARE(shown_pixels(monitor->viewport()), shown_pixels(plain->viewport()));
     }
 
     // Whatever a device sends is drawn as a text edit that shapes all its
@@ -206,7 +229,7 @@ private slots:
         shaped->setPlainText(text);
         window.monitor->verticalScrollBar()->setValue(0);
         window.monitor->setTextCursor(QTextCursor(window.monitor->document()));
-        QCOMPARE(window.monitor->viewport()->grab().toImage(), shaped->viewport()->grab().toImage());
+        QCOMPARE(shown_pixels(window.monitor->viewport()), shown_pixels(shaped->viewport()));
     }
 
     // A line that grows without end is folded into paragraphs of bounded
@@ -278,6 +301,29 @@ private slots:
         text->selection(0, &start, &end);
         QCOMPARE(start, last - 2);
         QCOMPARE(end, last + 4);
+    }
+
+    // The text's area paints itself opaque: a repaint for new text (one per
+    // read tick that brings data) leaves the pane's frame and the window
+    // behind it alone (the scroll bar beside it still repaints its handle).
+    void newTextRepaintsOnlyTheTextArea() {
+        auto clocks = std::make_shared<ManualClocks>();
+        KivoSerialMonitor window(test_seams(clocks));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        PaintCounter behind(&window);
+        PaintCounter frame(window.monitor);
+        PaintCounter text(window.monitor->viewport());
+        for (int i = 0; i < 60; ++i) {
+            window._append_monitor(QStringLiteral("line %1\n").arg(i), true);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(text.paints > 0);
+        const QRect text_area = window.monitor->viewport()->geometry();
+        QVERIFY(!frame.painted.intersects(text_area));
+        QVERIFY(!behind.painted.intersects(
+            QRect(window.monitor->mapTo(&window, text_area.topLeft()), text_area.size())));
     }
 
     void tripleClickSelectsOneLine() {

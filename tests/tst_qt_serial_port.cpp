@@ -56,6 +56,29 @@ private slots:
         port = make_qt_serial_port();
         QVERIFY2(port->open(device->slave_path(), 115200), qPrintable(port->error()));
     }
+    // Between two reads the port leaves what arrives in the line instead of
+    // waking up for each arrival; the next count takes it all. While paused
+    // (a limit far above what it holds) it keeps taking data.
+    void dataWaitsInTheLineBetweenReads() {
+        port->set_read_buffer_limit(512 * 1024);
+        QVERIFY(device->write(QByteArray(1000, 'a')));
+        QVERIFY(wait_for_bytes(*port, 1000));
+        QCOMPARE(port->read(1000).value_or(QByteArray()).size(), 1000);
+
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(device->write(QByteArray(1000, 'b')));
+            QTest::qWait(20);
+        }
+        QVERIFY2(device->waiting_in_line() >= 2999, qPrintable(QString::number(device->waiting_in_line())));
+        QVERIFY(wait_for_bytes(*port, 3000));
+        QCOMPARE(port->read(3000).value_or(QByteArray()), QByteArray(3000, 'b'));
+
+        port->set_read_buffer_limit(64 * 1024 * 1024);
+        QVERIFY(device->write(QByteArray(3000, 'c')));
+        QTRY_COMPARE(device->waiting_in_line(), 0);
+        QCOMPARE(port->read(3000).value_or(QByteArray()), QByteArray(3000, 'c'));
+    }
+
     void cleanup() {
         port.reset();
         device.reset();

@@ -7,6 +7,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QTimer>
 
 #include <cmath>
@@ -104,7 +105,14 @@ QSize AnimatedTitle::sizeHint() const {
 
 void AnimatedTitle::_tick() {
     _phase = wrap(_phase + 0.008);
-    update();
+    // Only the two texts change between frames: repainting just them spares
+    // the logo, the window's background behind the banner and, on a real
+    // display, sending the whole banner to the screen 33 times a second.
+    if (_masks_size == size() && _masks_ratio == devicePixelRatioF())
+        update(QRegion(QRect(_title_mask.origin, _title_mask.image.deviceIndependentSize().toSize())) +
+               QRect(_version_mask.origin, _version_mask.image.deviceIndependentSize().toSize()));
+    else
+        update();
 }
 
 void AnimatedTitle::paintEvent(QPaintEvent*) {

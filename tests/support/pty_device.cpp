@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -76,6 +77,11 @@ QByteArray PtyDevice::read(int timeout_ms, qsizetype expected) {
         ::poll(&descriptor, 1, int(std::max<qint64>(1, std::min<qint64>(deadline.remainingTime(), 20))));
     }
     return received;
+}
+
+int PtyDevice::waiting_in_line() const {
+    int waiting = 0;
+    return slave_ >= 0 && ::ioctl(slave_, FIONREAD, &waiting) == 0 ? waiting : -1;
 }
 
 void PtyDevice::close_master() {

@@ -26,6 +26,8 @@ public:
     // What the device has received: waits up to timeout_ms for at least
     // `expected` bytes (any at all when expected <= 0) and returns what came.
     QByteArray read(int timeout_ms, qsizetype expected = -1);
+    // Bytes the device sent that still wait in the line, read by nobody yet.
+    int waiting_in_line() const;
     // The device vanishes: the slave side is hung up.
     void close_master();
 
