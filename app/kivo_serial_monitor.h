@@ -23,10 +23,15 @@ class QTimer;
 
 namespace kivo {
 
-// The most one read of the receive path takes in ASCII mode (a third of it in
+// The most one read of the receive path takes in ASCII mode (a sixth of it in
 // HEX mode); more that is waiting is read right after, in a new pass of the
 // event loop. Sized so that laying out one slice stays well under 100 ms.
 inline constexpr qint64 READ_SLICE_BYTES = 128 * 1024;
+// HEX shows each byte as three characters in lines of up to 3,071, which cost
+// far more to lay out and paint than text lines: a sixth of the slice keeps a
+// flood's slice and the repaint after it near 100 ms together (measured at
+// 1 MB/s: 150 ms stalls with a third, under 120 ms with a sixth).
+inline constexpr qint64 HEX_READ_SLICE_BYTES = READ_SLICE_BYTES / 6;
 
 class AnimatedTitle;
 class Combo3D;

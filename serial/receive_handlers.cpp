@@ -16,8 +16,7 @@ void KivoSerialMonitor::_reset_receive_decoder() {
 }
 
 qint64 KivoSerialMonitor::_read_slice_bytes() const {
-    // HEX shows each byte as three characters, so its slice is a third as many bytes.
-    return mode_switch->is_hex() ? READ_SLICE_BYTES / 3 : READ_SLICE_BYTES;
+    return mode_switch->is_hex() ? HEX_READ_SLICE_BYTES : READ_SLICE_BYTES;
 }
 
 void KivoSerialMonitor::_apply_receive_buffer() {

@@ -48,7 +48,7 @@ private slots:
         QCOMPARE(rig.fake->count(QStringLiteral("read")) - reads_before, 1);
         QTRY_VERIFY(rig.fake->incoming.isEmpty());
         QVERIFY(other_event_ran);
-        const qint64 slice = hex ? READ_SLICE_BYTES / 3 : READ_SLICE_BYTES;
+        const qint64 slice = hex ? HEX_READ_SLICE_BYTES : READ_SLICE_BYTES;
         QCOMPARE(rig.fake->count(QStringLiteral("read")) - reads_before,
                  int((backlog.size() + slice - 1) / slice));
 
@@ -83,7 +83,7 @@ private slots:
         SerialRig rig(SerialRig::Ports::Fake);
         QVERIFY(rig.connect_port());
         const qint64 ascii = RECEIVE_BUFFER_SLICES * READ_SLICE_BYTES;
-        const qint64 hex = RECEIVE_BUFFER_SLICES * (READ_SLICE_BYTES / 3);
+        const qint64 hex = RECEIVE_BUFFER_SLICES * HEX_READ_SLICE_BYTES;
         QCOMPARE(rig.fake->read_buffer_limits, QList<qint64>{ascii});
         rig->_toggle_stop();
         rig->mode_switch->set_hex(true);
