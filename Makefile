@@ -9,7 +9,7 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 30
 FUZZ_TARGETS := $(patsubst fuzz/%.cpp,%,$(wildcard fuzz/fuzz_*.cpp))
 
-.PHONY: run test test-sanitize fuzz-smoke build deps configure bench clean
+.PHONY: run test test-sanitize fuzz-smoke build deps configure bench bench-x11 clean
 .PHONY: install uninstall
 
 # Where make install puts the program: per user by default, no root needed.
@@ -80,9 +80,25 @@ uninstall:
 	fi
 	@DESTDIR="$(DESTDIR)" cmake -P $(BUILD_DIR)/kivo_uninstall.cmake
 
+# The receive-path benchmark, offscreen: the short matrix, the CPU rows and the
+# long rows (millions of lines, a day of data). bench-x11 runs the same on a
+# virtual X display and adds the X server's CPU.
+BENCH = $(BUILD_DIR)/bench/kivo_bench
+
 bench: build
 	@cmake --build $(BUILD_DIR) --target kivo_bench -j $(JOBS)
-	@QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bench/kivo_bench
+	@status=0; \
+	QT_QPA_PLATFORM=offscreen $(BENCH) || status=1; \
+	QT_QPA_PLATFORM=offscreen $(BENCH) --cpu --long || status=1; \
+	exit $$status
+
+bench-x11: build
+	@sh scripts/install-deps.sh xvfb
+	@cmake --build $(BUILD_DIR) --target kivo_bench -j $(JOBS)
+	@status=0; \
+	KIVO_BENCH=$(BENCH) sh bench/under_xvfb.sh || status=1; \
+	KIVO_BENCH=$(BENCH) sh bench/under_xvfb.sh --cpu --long || status=1; \
+	exit $$status
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)

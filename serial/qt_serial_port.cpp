@@ -29,6 +29,10 @@ constexpr int MAX_PULL_ROUNDS = 64;
 // What is already buffered that makes pulling from the driver needless: the
 // reader takes at most a few hundred kilobytes at a time.
 constexpr qint64 PULL_BELOW_BYTES = 1024 * 1024;
+// A read that found at most this much waiting lets what arrives until the
+// next read wait in the driver (see hold_until_next_read): 16 KB in 80 ms is
+// about 200 KB/s, a 2 Mbaud line kept busy.
+constexpr qint64 HOLD_BELOW_BYTES = 16 * 1024;
 // What the port holds for the reader until the window sets its own limit.
 constexpr qint64 READ_BUFFER_BYTES = 64 * 1024 * 1024;
 
@@ -134,8 +138,10 @@ public:
         }
         if (!usable())
             return std::nullopt;
+        const qint64 waiting = port_.bytesAvailable();
         const QByteArray chunk = port_.read(max_bytes);
-        hold_until_next_read();
+        if (waiting <= HOLD_BELOW_BYTES)
+            hold_until_next_read();
         return chunk;
     }
 
@@ -268,10 +274,13 @@ private:
     // and a half of a core at 92 KB/s in small writes (measured). Between two
     // reads the data can as well wait in the driver: a buffer limit at what
     // Qt holds stops it at the first arrival, and the next read (or count)
-    // takes everything waiting at once. The window reads every 80 ms, in
-    // which even a 3 Mbaud line brings 24 KB, well within what the system
-    // buffers for a serial line (64 KB on Linux). A new limit from the
-    // window (a pause) ends the hold, so a paused port keeps taking data.
+    // takes everything waiting at once. Only a line that brought little
+    // since the last read is held (HOLD_BELOW_BYTES): what it brings until the
+    // next read, 80 ms later, stays far within what the system buffers for a
+    // serial line (64 KB on Linux), and a fast line keeps being drained as
+    // it arrives, so that a device without flow control never has to wait.
+    // A new limit from the window (a pause) ends the hold, so a paused port
+    // keeps taking data.
     void hold_until_next_read() {
         if (port_.isOpen())
             port_.setReadBufferSize(std::max<qint64>(1, std::min(limit_, port_.bytesAvailable())));

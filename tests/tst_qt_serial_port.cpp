@@ -2,6 +2,7 @@
 #include "support/pty_device.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
@@ -56,9 +57,9 @@ private slots:
         port = make_qt_serial_port();
         QVERIFY2(port->open(device->slave_path(), 115200), qPrintable(port->error()));
     }
-    // Between two reads the port leaves what arrives in the line instead of
-    // waking up for each arrival; the next count takes it all. While paused
-    // (a limit far above what it holds) it keeps taking data.
+    // Between two reads of a quiet line the port leaves what arrives in the
+    // line instead of waking up for each arrival; the next count takes it
+    // all. A busy line, and a paused port, keep being drained.
     void dataWaitsInTheLineBetweenReads() {
         port->set_read_buffer_limit(512 * 1024);
         QVERIFY(device->write(QByteArray(1000, 'a')));
@@ -72,6 +73,22 @@ private slots:
         QVERIFY2(device->waiting_in_line() >= 2999, qPrintable(QString::number(device->waiting_in_line())));
         QVERIFY(wait_for_bytes(*port, 3000));
         QCOMPARE(port->read(3000).value_or(QByteArray()), QByteArray(3000, 'b'));
+
+        // A line that brought much since the last read is drained as data
+        // arrives, so a fast device without flow control never waits.
+        const QByteArray busy(40 * 1024, 'd');
+        qsizetype sent = 0;
+        for (QDeadlineTimer deadline(5000); sent < busy.size() && !deadline.hasExpired(); QTest::qWait(5)) {
+            sent += device->write_available(busy.mid(sent));
+            QVERIFY(port->bytes_waiting());
+        }
+        QCOMPARE(sent, busy.size());
+        QVERIFY(wait_for_bytes(*port, busy.size()));
+        QCOMPARE(port->read(1000).value_or(QByteArray()).size(), 1000);
+        QVERIFY(device->write(QByteArray(3000, 'e')));
+        QTRY_COMPARE(device->waiting_in_line(), 0);
+        QCOMPARE(port->read(busy.size() + 3000).value_or(QByteArray()),
+                 busy.left(busy.size() - 1000) + QByteArray(3000, 'e'));
 
         port->set_read_buffer_limit(64 * 1024 * 1024);
         QVERIFY(device->write(QByteArray(3000, 'c')));

@@ -103,7 +103,7 @@ private slots:
         rig.take_over_timers();
         rig->monitor->clear();
         QByteArray flood;
-        for (int i = 0; flood.size() < 3 * 1024 * 1024; ++i)
+        for (int i = 0; flood.size() < 3 * RECEIVE_BUFFER_SLICES * READ_SLICE_BYTES; ++i)
             flood += QByteArray::number(i).rightJustified(78, '.') + "\r\n";
 
         auto offer = [&](qsizetype& sent, int milliseconds) {
