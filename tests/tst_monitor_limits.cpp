@@ -89,7 +89,11 @@ private slots:
         QVERIFY(worst < TOOLKIT_PAGE_HEIGHT_PX / 2.5);
     }
 
-    void dropsOnlyPastALimit_data() {
+    // An append that would pass a limit drops first; close to a limit (past
+    // 95 %) the monitor drops ahead of time, with nothing incoming. Either
+    // way the document ends a tenth below the limits.
+    void dropsPastALimitOrAheadOfTime_data() {
+        QTest::addColumn<bool>("ahead");
         QTest::addColumn<double>("height");
         QTest::addColumn<qint64>("chars");
         QTest::addColumn<qint64>("incoming_lines");
@@ -98,18 +102,25 @@ private slots:
         QTest::addColumn<double>("drop_height");
         QTest::addColumn<qint64>("drop_chars");
         // Limits: 1000 px of 10 px lines, 5000 characters.
-        QTest::newRow("room left") << 900.0 << qint64(4000) << qint64(10) << qint64(1000) << false << 0.0
-                                   << qint64(0);
+        QTest::newRow("room left") << false << 900.0 << qint64(4000) << qint64(10) << qint64(1000) << false
+                                   << 0.0 << qint64(0);
         QTest::newRow("height passed")
-            << 995.0 << qint64(100) << qint64(1) << qint64(5) << true << 105.0 << qint64(0);
+            << false << 995.0 << qint64(100) << qint64(1) << qint64(5) << true << 105.0 << qint64(0);
         QTest::newRow("characters passed")
-            << 100.0 << qint64(4990) << qint64(0) << qint64(20) << true << 0.0 << qint64(510);
+            << false << 100.0 << qint64(4990) << qint64(0) << qint64(20) << true << 0.0 << qint64(510);
         QTest::newRow("big piece drops more")
-            << 500.0 << qint64(3000) << qint64(60) << qint64(2500) << true << 200.0 << qint64(1000);
+            << false << 500.0 << qint64(3000) << qint64(60) << qint64(2500) << true << 200.0 << qint64(1000);
         QTest::newRow("piece past the limit alone")
-            << 10.0 << qint64(10) << qint64(200) << qint64(9000) << true << 10.0 << qint64(10);
+            << false << 10.0 << qint64(10) << qint64(200) << qint64(9000) << true << 10.0 << qint64(10);
+        QTest::newRow("ahead: far") << true << 900.0 << qint64(4000) << qint64(0) << qint64(0) << false << 0.0
+                                    << qint64(0);
+        QTest::newRow("ahead: height close")
+            << true << 960.0 << qint64(100) << qint64(0) << qint64(0) << true << 60.0 << qint64(0);
+        QTest::newRow("ahead: characters close")
+            << true << 100.0 << qint64(4800) << qint64(0) << qint64(0) << true << 0.0 << qint64(300);
     }
-    void dropsOnlyPastALimit() {
+    void dropsPastALimitOrAheadOfTime() {
+        QFETCH(bool, ahead);
         QFETCH(double, height);
         QFETCH(qint64, chars);
         QFETCH(qint64, incoming_lines);
@@ -122,36 +133,8 @@ private slots:
         limits.max_height_px = 1000;
         limits.max_chars = 5000;
         const std::optional<MonitorDrop> drop =
-            monitor_drop_for(limits, height, chars, incoming_lines, incoming_chars);
-        QCOMPARE(drop.has_value(), drops);
-        if (drop) {
-            QCOMPARE(drop->height_px, drop_height);
-            QCOMPARE(drop->chars, drop_chars);
-        }
-    }
-
-    void dropsAheadOfTimeNearALimit_data() {
-        QTest::addColumn<double>("height");
-        QTest::addColumn<qint64>("chars");
-        QTest::addColumn<bool>("drops");
-        QTest::addColumn<double>("drop_height");
-        QTest::addColumn<qint64>("drop_chars");
-        // Limits: 1000 px, 5000 characters; ahead of time past 95 %.
-        QTest::newRow("far") << 900.0 << qint64(4000) << false << 0.0 << qint64(0);
-        QTest::newRow("height close") << 960.0 << qint64(100) << true << 60.0 << qint64(0);
-        QTest::newRow("characters close") << 100.0 << qint64(4800) << true << 0.0 << qint64(300);
-    }
-    void dropsAheadOfTimeNearALimit() {
-        QFETCH(double, height);
-        QFETCH(qint64, chars);
-        QFETCH(bool, drops);
-        QFETCH(double, drop_height);
-        QFETCH(qint64, drop_chars);
-        MonitorLimits limits;
-        limits.line_height_px = 10;
-        limits.max_height_px = 1000;
-        limits.max_chars = 5000;
-        const std::optional<MonitorDrop> drop = monitor_early_drop_for(limits, height, chars);
+            ahead ? monitor_early_drop_for(limits, height, chars)
+                  : monitor_drop_for(limits, height, chars, incoming_lines, incoming_chars);
         QCOMPARE(drop.has_value(), drops);
         if (drop) {
             QCOMPARE(drop->height_px, drop_height);
