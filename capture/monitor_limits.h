@@ -15,11 +15,11 @@ struct MonitorLimits {
 };
 
 // The text layout gives a document without pages a single page 8,388,607 px
-// tall (INT_MAX / 256, the largest size its 26.6 fixed-point sums can hold
-// many times over). A paragraph laid out across the foot of that page waits
-// for a page break that never comes: the append never returns. That is the
-// freeze after about a million lines; other limits of the same arithmetic
-// follow at 2^31 / 100 and 2^31 / 64 px.
+// tall (INT_MAX / 256). A paragraph of several lines laid out across the
+// foot of that page waits for a page break that never comes: the append
+// never returns. That is the freeze after about a million lines (the monitor
+// keeps the lines of one received piece in one paragraph). Paragraphs of a
+// single line get past it, up to a second cliff at about 21.5 million px.
 inline constexpr double TOOLKIT_PAGE_HEIGHT_PX = 8388607;
 // The monitor uses at most a quarter of that page: a piece with taller lines
 // than the font's (a fallback font for emoji or CJK) or the largest append
