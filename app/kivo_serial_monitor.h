@@ -182,7 +182,7 @@ protected:
     void _keep_monitor_within(const MonitorLimits& limits, qint64 incoming_lines, qint64 incoming_chars);
     // Once the monitor is close to its limits, drops its oldest lines in an
     // event-loop pass of its own, so that no append has to.
-    void _schedule_early_monitor_drop();
+    void _schedule_early_monitor_drop(const MonitorLimits& limits);
     // Drops the oldest whole lines the drop asks for, keeps the view on its
     // lines, and the first time in a run says so in a local log line.
     void _drop_monitor_front(const MonitorDrop& drop);

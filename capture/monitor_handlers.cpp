@@ -42,7 +42,7 @@ void KivoSerialMonitor::_insert_into_monitor(const QString& text, const MonitorL
     insert_monitor_text(cursor, text);
     monitor->setTextCursor(cursor);
     bar->setValue(_auto_scroll ? bar->maximum() : kept);
-    _schedule_early_monitor_drop();
+    _schedule_early_monitor_drop(limits);
 }
 
 void KivoSerialMonitor::_log_local(const QString& line) {

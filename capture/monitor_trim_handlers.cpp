@@ -21,11 +21,11 @@ void KivoSerialMonitor::_keep_monitor_within(const MonitorLimits& limits, qint64
         _drop_monitor_front(*drop);
 }
 
-void KivoSerialMonitor::_schedule_early_monitor_drop() {
+void KivoSerialMonitor::_schedule_early_monitor_drop(const MonitorLimits& limits) {
     if (_early_drop_pending)
         return;
     const QTextDocument* document = monitor->document();
-    if (!monitor_early_drop_for(_monitor_limits(), document->documentLayout()->documentSize().height(),
+    if (!monitor_early_drop_for(limits, document->documentLayout()->documentSize().height(),
                                 document->characterCount() - 1))
         return;
     _early_drop_pending = true;
