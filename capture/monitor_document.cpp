@@ -57,39 +57,29 @@ QList<int> fold_positions(const QTextDocument& document, int from, int to) {
 }
 
 QString monitor_plain_text(const QTextDocument& document, int from, int to) {
-    const QString raw = document.toRawText();
-    from = std::clamp<int>(from, 0, int(raw.size()));
-    to = std::clamp<int>(to, from, int(raw.size()));
-    QString text = raw.mid(from, to - from);
+    // Paragraph by paragraph, so that a short range (a copied selection, a
+    // screen reader's question) costs only its own length.
+    QString text;
+    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() < to;
+         block = block.next()) {
+        const int start = block.position();
+        const int separator = start + block.length() - 1;
+        const int first = std::max(from, start);
+        const int last = std::min(to, separator);
+        if (last > first)
+            text += QStringView(block.text()).mid(first - start, last - first);
+        const QTextBlock next = block.next();
+        if (separator >= from && separator < to && !(next.isValid() && starts_after_fold(next)))
+            text += u'\n';
+    }
     QChar* data = text.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
-        switch (data[i].unicode()) {
-        case QChar::ParagraphSeparator:
-        case QChar::LineSeparator:
-        case 0xFDD0: // the toolkit's frame marks read as line breaks too
-        case 0xFDD1:
+        if (data[i] == QChar::LineSeparator)
             data[i] = u'\n';
-            break;
-        case QChar::Nbsp:
-            data[i] = u' ';
-            break;
-        default:
-            break;
-        }
+        else if (data[i] == QChar::Nbsp)
+            data[i] = u' '; // as QTextDocument::toPlainText gives it
     }
-    // Folds are rare (only lines of thousands of characters have them).
-    const QList<int> folds = fold_positions(document, from, to);
-    if (folds.isEmpty())
-        return text;
-    QString joined;
-    joined.reserve(text.size() - folds.size());
-    qsizetype start = 0;
-    for (const int fold : folds) {
-        joined.append(QStringView(text).mid(start, fold - from - start));
-        start = fold - from + 1;
-    }
-    joined.append(QStringView(text).mid(start));
-    return joined;
+    return text;
 }
 
 QString monitor_plain_text(const QTextDocument& document) {
