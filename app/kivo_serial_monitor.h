@@ -3,7 +3,9 @@
 #include "app/seams.h"
 #include "capture/monitor_edit.h"
 #include "serial/line_settings.h"
+#include "serial/loss_watch.h"
 #include "serial/receive_decoder.h"
+#include "serial/received_marks.h"
 #include "serial/serial_port.h"
 
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -152,18 +155,37 @@ protected:
     // Shows one chunk read from the port: as text in ASCII mode, into the held
     // line in HEX mode.
     void _show_received(const QByteArray& chunk);
-    // Reads and shows the bytes waiting in the port right now, unless reading
-    // is paused. False if reading failed meanwhile (reported, port closed).
-    bool _show_waiting_input();
-    // Before a send: shows what has been received so far, so that it stands
-    // before the send's log line. False if the port failed meanwhile.
-    bool _show_received_before_send();
+    // Reads one slice of what is waiting, never past the next received mark,
+    // and comes back in a new event-loop pass while more is waiting.
+    void _read_slice();
+    // Runs `action` once the monitor has shown everything received so far:
+    // at once when nothing is waiting (or reading is paused), else when the
+    // read slices reach the place the stream has now.
+    void _after_received(std::function<void()> action);
+    // A send's log line, after what came before the send; in HEX mode the
+    // held line is completed first, as the answer starts a new one.
+    void _log_after_received(const QString& line);
+    // Runs the actions whose place the read slices have reached.
+    void _run_reached_marks();
+    // Runs every waiting action: the port is closing, nothing more is shown.
+    void _run_all_marks();
+    // Writes the warning line of a burst of loss the port reported.
+    void _watch_receive_loss();
+    // In HEX mode, writes the held line out as if its idle gap had passed
+    // (leaving HEX mode, resuming in ASCII mode), so it is never stranded.
+    void _complete_held_line();
     // The poll's watch on the open port: once a successful listing has shown
     // it, a listing without it is a read failure.
     void _watch_open_port(const QStringList& listed);
 
     AsciiReceiveDecoder _ascii_decoder;
     bool _read_continuation_pending = false;
+    // Bytes taken from the open port since it opened: places in the received stream.
+    qint64 _bytes_taken = 0;
+    ReceivedMarks _received_marks;
+    // A vanished port's failure is waiting for the backlog before it.
+    bool _vanish_pending = false;
+    LossWatch _loss_watch;
     // What the open port was opened by and whether a listing has shown it since.
     QString _open_port_name;
     bool _open_port_listed = false;

@@ -1,4 +1,5 @@
 #include "app/kivo_serial_monitor.h"
+#include "serial/send_limits.h"
 
 #include "app/constants.h"
 #include "app/keyboard_focus.h"
@@ -190,6 +191,9 @@ void KivoSerialMonitor::_build() {
     cmd_row->setSpacing(10);
     cmd_in = new QLineEdit;
     cmd_in->setPlaceholderText(ASCII_PLACEHOLDER);
+    // Well beyond what one send takes, so that a long paste is refused whole
+    // rather than cut where the input's default limit falls.
+    cmd_in->setMaxLength(COMMAND_MAX_CHARS);
     cmd_row->addWidget(cmd_in, 1);
     send_btn = make_button(QString::fromUtf8("\U0001F4E4 Send"), QStringLiteral("primary"));
     cmd_row->addWidget(send_btn);
@@ -215,6 +219,9 @@ void KivoSerialMonitor::_build() {
 }
 
 void KivoSerialMonitor::_on_mode_changed(bool hex_on) {
+    // Leaving HEX mode completes the held line, so that it is never stranded.
+    if (!hex_on)
+        _complete_held_line();
     for (QWidget* widget : std::as_const(hex_widgets))
         widget->setVisible(hex_on);
     line_cb->setVisible(!hex_on);

@@ -4,6 +4,7 @@
 #include "capture/log_line.h"
 #include "capture/monitor_document.h"
 #include "capture/monitor_text.h"
+#include "widgets/slide_switch.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -57,6 +58,9 @@ void KivoSerialMonitor::_toggle_stop() {
     _restyle();
     _apply_receive_buffer();
     _log_local(paused ? QStringLiteral("[Logging Stopped]") : QStringLiteral("[Logging Resumed]"));
+    // A line held in HEX mode before a switch made while paused goes out now.
+    if (!paused && !mode_switch->is_hex())
+        _complete_held_line();
 }
 
 void KivoSerialMonitor::_copy_monitor() {

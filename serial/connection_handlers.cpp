@@ -44,9 +44,17 @@ std::unique_ptr<SerialPort> KivoSerialMonitor::_open_serial(const QString& port,
 
 void KivoSerialMonitor::_toggle_connect() {
     if (_ser) {
+        // Lines waiting for received data that will not be shown now.
+        _run_all_marks();
+        if (const std::optional<QString> lost = _loss_watch.finish())
+            _log_local(*lost);
+        // One of them may have been a failure that closed the port already.
+        if (!_ser)
+            return;
         read_timer->stop();
         _ser->close();
         _ser.reset();
+        _vanish_pending = false;
         _apply_port_closed_ui();
         _log_local(QStringLiteral("[Disconnected]"));
         return;
@@ -65,6 +73,10 @@ void KivoSerialMonitor::_toggle_connect() {
         return;
     }
     _ser = std::move(opened);
+    _bytes_taken = 0;
+    _vanish_pending = false;
+    _loss_watch.reset();
+    _loss_watch.look(_ser->receive_loss());
     _open_port_name = port;
     _open_port_listed = false;
     _baud_in_force = baud;

@@ -46,12 +46,15 @@ void KivoSerialMonitor::_watch_open_port(const QStringList& listed) {
     // A port that no listing showed (one the system opens but does not list)
     // proves nothing by its absence. While paused nothing is read, so, as
     // with a failed read, the failure waits for the first poll after Resume.
-    if (!_open_port_listed || _logging_stopped)
+    if (!_open_port_listed || _logging_stopped || _vanish_pending)
         return;
-    // What the device sent before it went is shown first; reading it may
-    // already find the port gone and report that.
-    if (_show_waiting_input())
-        _read_failed(QStringLiteral("%1 is no longer present").arg(_open_port_name));
+    // What the device sent before it went is shown first, in the read's
+    // slices; reading it may already find the port gone and report that.
+    _vanish_pending = true;
+    _after_received([this, error = QStringLiteral("%1 is no longer present").arg(_open_port_name)] {
+        _vanish_pending = false;
+        _read_failed(error);
+    });
 }
 
 } // namespace kivo

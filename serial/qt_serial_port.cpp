@@ -1,8 +1,11 @@
 #include "serial/qt_serial_port.h"
 
+#include "serial/port_reader.h"
+#include "serial/receive_queue.h"
 #include "serial/send_wait.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QSerialPort>
 
 #include <cerrno>
@@ -13,8 +16,11 @@
 #endif
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -23,17 +29,7 @@ namespace kivo {
 namespace {
 
 constexpr int WRITE_TIMEOUT_MS = 200;
-// Bound on how much one bytes_waiting() call pulls from the driver (32 KB per
-// round), so a device that never stops talking cannot hold the GUI thread.
-constexpr int MAX_PULL_ROUNDS = 64;
-// What is already buffered that makes pulling from the driver needless: the
-// reader takes at most a few hundred kilobytes at a time.
-constexpr qint64 PULL_BELOW_BYTES = 1024 * 1024;
-// A read that found at most this much waiting lets what arrives until the
-// next read wait in the driver (see hold_until_next_read): 16 KB in 80 ms is
-// about 200 KB/s, a 2 Mbaud line kept busy.
-constexpr qint64 HOLD_BELOW_BYTES = 16 * 1024;
-// What the port holds for the reader until the window sets its own limit.
+// What the port holds for the window until the window sets its own limit.
 constexpr qint64 READ_BUFFER_BYTES = 64 * 1024 * 1024;
 
 QString system_error_text(int code) {
@@ -79,29 +75,62 @@ QSerialPort::StopBits to_qt_stop_bits(StopBits stop_bits) {
 
 } // namespace
 
-// The production port: Qt SerialPort, polled from the GUI thread.
+// The production port on top of Qt SerialPort.
 //
-// Qt fills its read buffer from the event loop, and once the device is gone it
-// reports the read failure over and over, as fast as the loop spins, with an
-// error text left over from some earlier call. This class therefore shuts the
-// port on the first such report, keeps a text that names the real cause, gives
-// out what was received before, and then fails every operation with that text.
+// On Unix the line is read by a PortReader, a thread of its own, into a
+// ReceiveQueue that the window takes its slices from: the system's receive
+// buffer (4,096 bytes on Linux) is drained however long the window is busy,
+// so adapters without flow control lose nothing. Qt opens the line for
+// writing only, so that its own read notifier never exists to race the
+// thread; it still locks the port, puts it in raw mode and applies every line
+// setting. Writes go to Qt's descriptor directly, since Qt's wait for a write
+// would also read.
+//
+// On Windows Qt reads the port itself: its overlapped reads keep taking data
+// from the driver while the window is busy, into a buffer as large as the
+// window allows. Once the device is gone Qt reports the read failure over and
+// over, with an error text left over from some earlier call, so the port shuts
+// on the first such report, keeps a text that names the cause, gives out what
+// was received before, and then fails every operation with that text.
 class QtSerialPort final : public SerialPort {
 public:
     QtSerialPort() {
+#ifdef Q_OS_WIN
         QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
                          [this](QSerialPort::SerialPortError error) { on_error(error); });
+#endif
+    }
+
+    ~QtSerialPort() override {
+        close();
     }
 
     bool open(const QString& name, qint32 baud) override {
+        close();
         port_.setPortName(name);
-        port_.setReadBufferSize(READ_BUFFER_BYTES);
         if (!port_.setBaudRate(baud) || !port_.setFlowControl(QSerialPort::NoFlowControl))
             return fail();
+        lost_error_.clear();
+#ifdef Q_OS_WIN
+        port_.setReadBufferSize(limit_);
         if (!port_.open(QIODevice::ReadWrite))
             return fail();
-        lost_error_.clear();
         last_words_.clear();
+#else
+        if (!port_.open(QIODevice::WriteOnly))
+            return fail();
+        const int read_fd = open_read_descriptor();
+        if (read_fd < 0) {
+            error_ = system_error_text(errno);
+            port_.close();
+            port_.clearError();
+            return false;
+        }
+        keep_receiver_on();
+        queue_->clear();
+        queue_->restart();
+        reader_ = std::make_unique<PortReader>(read_fd, queue_, baud);
+#endif
         return true;
     }
 
@@ -109,26 +138,57 @@ public:
         return usable() && (port_.setDataTerminalReady(asserted) || fail());
     }
 
-    bool set_rts(bool asserted) override { return usable() && (port_.setRequestToSend(asserted) || fail()); }
+    bool set_rts(bool asserted) override {
+        return usable() && (port_.setRequestToSend(asserted) || fail());
+    }
 
     bool discard_input() override {
+#ifdef Q_OS_WIN
         last_words_.clear();
-        return usable() && (port_.clear(QSerialPort::Input) || fail());
+#endif
+        if (!usable())
+            return false;
+        const bool cleared = port_.clear(QSerialPort::Input) || fail();
+#ifndef Q_OS_WIN
+        queue_->clear();
+#endif
+        return cleared;
     }
 
     std::optional<qint64> bytes_waiting() override {
-        release_hold();
-        if (usable() && port_.bytesAvailable() < PULL_BELOW_BYTES)
+#ifdef Q_OS_WIN
+        if (usable())
             pull_from_driver();
         if (!last_words_.isEmpty())
             return last_words_.size();
         if (!usable())
             return std::nullopt;
         return port_.bytesAvailable();
+#else
+        if (!lost_error_.isEmpty() || !port_.isOpen())
+            return usable() ? std::optional<qint64>(0) : std::nullopt;
+        // The reason first: once it is set, nothing more is pushed, so what
+        // the queue holds then is all there is.
+        const std::optional<QString> gone = queue_->end_reason();
+        if (const qint64 queued = queue_->size(); queued > 0)
+            return queued;
+        if (gone) {
+            lose_line(*gone);
+            return std::nullopt;
+        }
+        // The thread notices a hang-up at its next wake-up; a count asked
+        // for right after it must not report a live, quiet line.
+        if (const std::optional<QString> hung_up = line_hang_up_reason(int(port_.handle()))) {
+            reader_.reset(); // what it took before the hang-up is in the queue now
+            queue_->finish(*hung_up);
+            return bytes_waiting();
+        }
+        return 0;
+#endif
     }
 
     std::optional<QByteArray> read(qint64 max_bytes) override {
-        release_hold();
+#ifdef Q_OS_WIN
         if (usable() && port_.bytesAvailable() < max_bytes)
             pull_from_driver();
         if (!last_words_.isEmpty()) {
@@ -138,11 +198,18 @@ public:
         }
         if (!usable())
             return std::nullopt;
-        const qint64 waiting = port_.bytesAvailable();
-        const QByteArray chunk = port_.read(max_bytes);
-        if (waiting <= HOLD_BELOW_BYTES)
-            hold_until_next_read();
+        return port_.read(max_bytes);
+#else
+        if (!usable())
+            return std::nullopt;
+        const std::optional<QString> gone = queue_->end_reason();
+        QByteArray chunk = queue_->take(max_bytes);
+        if (chunk.isEmpty() && gone) {
+            lose_line(*gone);
+            return std::nullopt;
+        }
         return chunk;
+#endif
     }
 
     std::optional<qint64> write(const QByteArray& bytes) override {
@@ -150,30 +217,11 @@ public:
             return std::nullopt;
         if (bytes.isEmpty())
             return 0;
-        if (port_.write(bytes) != bytes.size()) {
-            fail();
-            return std::nullopt;
-        }
-        // Qt only queues the bytes; they reach the driver while we wait here.
-        const QDeadlineTimer deadline(WRITE_TIMEOUT_MS);
-        while (port_.bytesToWrite() > 0) {
-            if (!usable())
-                return std::nullopt;
-            if (deadline.hasExpired() || !port_.waitForBytesWritten(int(deadline.remainingTime()))) {
-                if (!usable())
-                    return std::nullopt;
-                if (port_.bytesToWrite() == 0)
-                    break;
-                const bool timed_out = deadline.hasExpired() || port_.error() == QSerialPort::TimeoutError ||
-                                       port_.error() == QSerialPort::NoError;
-                error_ = timed_out ? QSerialPort::tr("Operation timed out") : port_.errorString();
-                // A failed send must not trickle out later behind the user's back.
-                port_.clear(QSerialPort::Output);
-                port_.clearError();
-                return std::nullopt;
-            }
-        }
-        return bytes.size();
+#ifdef Q_OS_WIN
+        return write_through_qt(bytes);
+#else
+        return write_to_line(bytes);
+#endif
     }
 
     bool flush(qint64 timeout_ms) override {
@@ -200,30 +248,71 @@ public:
 
     void set_read_buffer_limit(qint64 bytes) override {
         limit_ = bytes;
+#ifdef Q_OS_WIN
         port_.setReadBufferSize(bytes);
+#else
+        queue_->set_limit(bytes);
+#endif
+    }
+
+    std::optional<ReceiveLoss> receive_loss() override {
+        if (!usable())
+            return std::nullopt;
+#ifdef Q_OS_WIN
+        COMSTAT status{};
+        DWORD errors = 0;
+        if (!ClearCommError(reinterpret_cast<HANDLE>(port_.handle()), &errors, &status))
+            return std::nullopt;
+        if (errors & (CE_OVERRUN | CE_RXOVER))
+            ++uncounted_losses_;
+        return ReceiveLoss{0, uncounted_losses_};
+#else
+        // Drivers that count overruns (real UARTs, USB adapters) answer;
+        // a pseudo-terminal cannot count and says nothing.
+        serial_icounter_struct counts{};
+        if (::ioctl(int(port_.handle()), TIOCGICOUNT, &counts) != 0)
+            return std::nullopt;
+        return ReceiveLoss{qint64(counts.overrun) + qint64(counts.buf_overrun), 0};
+#endif
     }
 
     void close() override {
+#ifndef Q_OS_WIN
+        // The thread ends (and closes its descriptor) before the line does.
+        reader_.reset();
+        queue_->clear();
+#endif
         if (port_.isOpen())
             port_.close();
         port_.clearError();
     }
 
-    bool set_baud_rate(qint32 baud) override { return usable() && (port_.setBaudRate(baud) || fail()); }
+    bool set_baud_rate(qint32 baud) override {
+        if (!usable() || !(port_.setBaudRate(baud) || fail()))
+            return false;
+#ifndef Q_OS_WIN
+        if (reader_)
+            reader_->set_baud(baud);
+#endif
+        keep_receiver_on();
+        return true;
+    }
 
     bool set_data_bits(int bits) override {
-        return usable() && (port_.setDataBits(to_qt_data_bits(bits)) || fail());
+        return usable() && (port_.setDataBits(to_qt_data_bits(bits)) || fail()) && keep_receiver_on();
     }
 
     bool set_parity(Parity parity) override {
-        return usable() && (port_.setParity(to_qt_parity(parity)) || fail());
+        return usable() && (port_.setParity(to_qt_parity(parity)) || fail()) && keep_receiver_on();
     }
 
     bool set_stop_bits(StopBits stop_bits) override {
-        return usable() && (port_.setStopBits(to_qt_stop_bits(stop_bits)) || fail());
+        return usable() && (port_.setStopBits(to_qt_stop_bits(stop_bits)) || fail()) && keep_receiver_on();
     }
 
-    QString error() const override { return error_; }
+    QString error() const override {
+        return error_;
+    }
 
 private:
     // Records the library's text for the failed call and clears the port's error
@@ -258,6 +347,8 @@ private:
             error_ = system_error_text(int(GetLastError()));
             return std::nullopt;
         }
+        if (errors & (CE_OVERRUN | CE_RXOVER))
+            ++uncounted_losses_;
         return qint64(status.cbOutQue);
 #else
         int queued = 0;
@@ -269,93 +360,144 @@ private:
 #endif
     }
 
-    // Qt takes data from the driver as soon as any arrives, which wakes the
-    // window every time: hundreds of times a second on a busy line, a point
-    // and a half of a core at 92 KB/s in small writes (measured). Between two
-    // reads the data can as well wait in the driver: a buffer limit at what
-    // Qt holds stops it at the first arrival, and the next read (or count)
-    // takes everything waiting at once. Only a line that brought little
-    // since the last read is held (HOLD_BELOW_BYTES): what it brings until the
-    // next read, 80 ms later, stays far within what the system buffers for a
-    // serial line (64 KB on Linux), and a fast line keeps being drained as
-    // it arrives, so that a device without flow control never has to wait.
-    // A new limit from the window (a pause) ends the hold, so a paused port
-    // keeps taking data.
-    void hold_until_next_read() {
-        if (port_.isOpen())
-            port_.setReadBufferSize(std::max<qint64>(1, std::min(limit_, port_.bytesAvailable())));
-    }
-    void release_hold() {
-        port_.setReadBufferSize(limit_);
+#ifdef Q_OS_WIN
+    // Qt only queues the bytes; they reach the driver while we wait here.
+    std::optional<qint64> write_through_qt(const QByteArray& bytes) {
+        if (port_.write(bytes) != bytes.size()) {
+            fail();
+            return std::nullopt;
+        }
+        const QDeadlineTimer deadline(WRITE_TIMEOUT_MS);
+        while (port_.bytesToWrite() > 0) {
+            if (!usable())
+                return std::nullopt;
+            if (deadline.hasExpired() || !port_.waitForBytesWritten(int(deadline.remainingTime()))) {
+                if (!usable())
+                    return std::nullopt;
+                if (port_.bytesToWrite() == 0)
+                    break;
+                const bool timed_out = deadline.hasExpired() || port_.error() == QSerialPort::TimeoutError ||
+                                       port_.error() == QSerialPort::NoError;
+                error_ = timed_out ? QSerialPort::tr("Operation timed out") : port_.errorString();
+                // A failed send must not trickle out later behind the user's back.
+                port_.clear(QSerialPort::Output);
+                port_.clearError();
+                return std::nullopt;
+            }
+        }
+        return bytes.size();
     }
 
     // Moves what the driver already holds into Qt's buffer without waiting, so
     // the count reported is what is really there and a vanished device shows
     // up at this call rather than at some later turn of the event loop.
     void pull_from_driver() {
-#ifdef Q_OS_WIN
         if (!port_.waitForReadyRead(0) && lost_error_.isEmpty())
             port_.clearError();
-#else
-        for (int round = 0; round < MAX_PULL_ROUNDS && lost_error_.isEmpty(); ++round) {
-            pollfd descriptor{int(port_.handle()), POLLIN, 0};
-            if (::poll(&descriptor, 1, 0) <= 0 || descriptor.revents == 0)
-                break;
-            if (!port_.waitForReadyRead(0)) {
-                if (lost_error_.isEmpty())
-                    port_.clearError();
-                break;
-            }
-        }
-#endif
     }
 
     void on_error(QSerialPort::SerialPortError error) {
         if ((error != QSerialPort::ReadError && error != QSerialPort::ResourceError) || !port_.isOpen() ||
             !lost_error_.isEmpty())
             return;
-        // A read can also come back empty while the device is fine, when a
-        // busy stream is drained between the readiness check and the read.
-        const std::optional<QString> gone = hang_up_reason();
-        if (!gone) {
-            port_.clearError();
-            return;
-        }
-        lost_error_ = *gone;
+        lost_error_ = port_.errorString();
         // Closing empties Qt's buffer; what the device sent before it went is kept.
         last_words_ = port_.readAll();
         port_.close();
         port_.clearError();
     }
-
-    // Why the line is gone, or nothing while it is alive. The driver reports a
-    // hang-up on poll, or refuses even a write of nothing. Qt's own text for a
-    // failed read is whatever errno held before, often from an unrelated call,
-    // and a hung-up tty reads as end of file with no error at all, so the
-    // reason is the refused write's, or the system's text for EIO.
-    std::optional<QString> hang_up_reason() {
-#ifdef Q_OS_WIN
-        return port_.errorString();
 #else
+    // Hands the bytes to the driver within the write time-out.
+    std::optional<qint64> write_to_line(const QByteArray& bytes) {
         const int fd = int(port_.handle());
-        if (::write(fd, "", 0) < 0)
-            return system_error_text(errno);
-        pollfd descriptor{fd, POLLIN, 0};
-        if (::poll(&descriptor, 1, 0) > 0 && (descriptor.revents & (POLLHUP | POLLERR | POLLNVAL)))
-            return system_error_text(EIO);
-        return std::nullopt;
+        const QDeadlineTimer deadline(WRITE_TIMEOUT_MS);
+        qint64 done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n > 0) {
+                done += n;
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                error_ = system_error_text(errno);
+                return std::nullopt;
+            }
+            if (deadline.hasExpired()) {
+                error_ = QSerialPort::tr("Operation timed out");
+                // A failed send must not trickle out later behind the user's back.
+                ::tcflush(fd, TCOFLUSH);
+                return std::nullopt;
+            }
+            pollfd descriptor{fd, POLLOUT, 0};
+            ::poll(&descriptor, 1, int(std::max<qint64>(1, deadline.remainingTime())));
+        }
+        return done;
+    }
+
+    // A second descriptor of the line Qt opened, for the reader thread. Qt
+    // opens it exclusively, so the exclusion is lifted for the moment of this
+    // open only.
+    int open_read_descriptor() {
+        const int qt_fd = int(port_.handle());
+        ::ioctl(qt_fd, TIOCNXCL);
+        const QByteArray same_file = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(qt_fd);
+        int fd = ::open(same_file.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            fd = ::open(QFile::encodeName(system_location(port_.portName())).constData(),
+                        O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        const int saved = errno;
+        ::ioctl(qt_fd, TIOCEXCL);
+        errno = saved;
+        return fd;
+    }
+
+    // Where Qt finds a port by its name: a path as given, else under /dev.
+    static QString system_location(const QString& name) {
+        return name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1String("./")) ||
+                       name.startsWith(QLatin1String("../"))
+                   ? name
+                   : QStringLiteral("/dev/") + name;
+    }
+
+    // The device went away: the line is closed, and every later call fails with why.
+    void lose_line(const QString& reason) {
+        close();
+        lost_error_ = reason;
+        error_ = reason;
+    }
 #endif
+
+    // Qt turns the receiver on only for a port it opens for reading; this one
+    // is read by the thread, so the receiver is kept on through every change
+    // of the line settings. Best effort: a line that refuses is read as it is.
+    bool keep_receiver_on() {
+#ifndef Q_OS_WIN
+        const int fd = int(port_.handle());
+        termios settings{};
+        if (fd >= 0 && ::tcgetattr(fd, &settings) == 0 && !(settings.c_cflag & CREAD)) {
+            settings.c_cflag |= CREAD;
+            ::tcsetattr(fd, TCSANOW, &settings);
+        }
+#endif
+        return true;
     }
 
     QSerialPort port_;
     QString error_;
     // Set once the device has gone away; the port is closed by then.
     QString lost_error_;
+    // What the window lets the port hold for it.
+    qint64 limit_ = READ_BUFFER_BYTES;
+#ifdef Q_OS_WIN
     // Bytes received before the device went away and not read yet: they are
     // still given out before reads fail.
     QByteArray last_words_;
-    // What the window lets the port hold for it.
-    qint64 limit_ = READ_BUFFER_BYTES;
+    // Overruns the driver reported since the port opened; it cannot say how many bytes.
+    qint64 uncounted_losses_ = 0;
+#else
+    std::shared_ptr<ReceiveQueue> queue_ = std::make_shared<ReceiveQueue>(READ_BUFFER_BYTES);
+    std::unique_ptr<PortReader> reader_;
+#endif
 };
 
 std::unique_ptr<SerialPort> make_qt_serial_port() {

@@ -25,12 +25,24 @@ void KivoSerialMonitor::_apply_receive_buffer() {
 }
 
 void KivoSerialMonitor::_read_failed(const QString& error) {
+    // Everything received before the failure has been shown by now.
+    _run_all_marks();
+    if (!_ser) // one of them reported the port gone already
+        return;
     _log_local(QStringLiteral("[Error] Read failed: %1").arg(error));
     if (_ser) // _toggle_connect would connect otherwise
         _toggle_connect();
 }
 
 void KivoSerialMonitor::_read_serial() {
+    if (!_ser)
+        return;
+    // Also while paused: the port keeps receiving, and can lose data meanwhile.
+    _watch_receive_loss();
+    _read_slice();
+}
+
+void KivoSerialMonitor::_read_slice() {
     if (!_ser || _logging_stopped)
         return;
     try {
@@ -38,25 +50,29 @@ void KivoSerialMonitor::_read_serial() {
         const std::optional<qint64> waiting = _ser->bytes_waiting();
         if (!waiting)
             return _read_failed(_ser->error());
+        // Nothing left before any mark: whatever was waiting then is shown.
         if (*waiting <= 0)
-            return;
+            return _run_all_marks();
         // A fast device can leave megabytes waiting; the monitor takes them a
         // slice at a time and comes back at once for the rest, so that input
-        // and painting get their turn between slices.
-        const qint64 take = std::min(*waiting, _read_slice_bytes());
+        // and painting get their turn between slices. A slice ends at the next
+        // mark, so that what came after a send stands after its log line.
+        const qint64 take =
+            _received_marks.room_before_next(_bytes_taken, std::min(*waiting, _read_slice_bytes()));
         if (take < *waiting && !_read_continuation_pending) {
             _read_continuation_pending = true;
             QTimer::singleShot(0, this, [this] {
                 _read_continuation_pending = false;
-                _read_serial();
+                _read_slice();
             });
         }
         const std::optional<QByteArray> chunk = _ser->read(take);
         if (!chunk)
             return _read_failed(_ser->error());
-        if (chunk->isEmpty())
-            return;
-        _show_received(*chunk);
+        _bytes_taken += chunk->size();
+        if (!chunk->isEmpty())
+            _show_received(*chunk);
+        _run_reached_marks();
     } catch (const std::exception& e) {
         _read_failed(QString::fromLocal8Bit(e.what()));
     }
@@ -73,42 +89,46 @@ void KivoSerialMonitor::_show_received(const QByteArray& chunk) {
     }
 }
 
-bool KivoSerialMonitor::_show_waiting_input() {
-    if (!_ser || _logging_stopped)
-        return _ser != nullptr;
-    try {
-        // Only what is waiting now: a device that never stops talking cannot
-        // keep this from ending. It is read in the tick's slices.
-        const std::optional<qint64> waiting = _ser->bytes_waiting();
-        if (!waiting) {
-            _read_failed(_ser->error());
-            return false;
-        }
-        for (qint64 left = *waiting; left > 0;) {
-            const std::optional<QByteArray> chunk = _ser->read(std::min(left, _read_slice_bytes()));
-            if (!chunk) {
-                _read_failed(_ser->error());
-                return false;
-            }
-            if (chunk->isEmpty())
-                break;
-            left -= chunk->size();
-            _show_received(*chunk);
-        }
-    } catch (const std::exception& e) {
-        _read_failed(QString::fromLocal8Bit(e.what()));
-        return false;
+void KivoSerialMonitor::_after_received(std::function<void()> action) {
+    const std::optional<qint64> waiting =
+        _ser && !_logging_stopped ? _ser->bytes_waiting() : std::optional<qint64>(0);
+    // A port that fails here reports it at the next read; the action stands,
+    // after those still waiting for their place.
+    if (!waiting || *waiting <= 0) {
+        _run_all_marks();
+        return action();
     }
-    return true;
+    _received_marks.add(_bytes_taken + *waiting, std::move(action));
 }
 
-bool KivoSerialMonitor::_show_received_before_send() {
-    if (!_show_waiting_input())
-        return false;
-    // The held line is what came before the command; the answer starts a new one.
-    if (!_logging_stopped && mode_switch->is_hex())
+void KivoSerialMonitor::_log_after_received(const QString& line) {
+    _after_received([this, line] {
+        // The held line is what came before the command; the answer starts a new one.
+        if (!_logging_stopped && mode_switch->is_hex())
+            _append_monitor(take_held_line(_hex_buffer), true);
+        _log_local(line);
+    });
+}
+
+void KivoSerialMonitor::_run_reached_marks() {
+    // An action may close the port (and run what is left) before the next.
+    for (std::function<void()>& action : _received_marks.reached(_bytes_taken))
+        action();
+}
+
+void KivoSerialMonitor::_run_all_marks() {
+    for (std::function<void()>& action : _received_marks.take_all())
+        action();
+}
+
+void KivoSerialMonitor::_watch_receive_loss() {
+    if (const std::optional<QString> line = _loss_watch.look(_ser->receive_loss()))
+        _log_local(*line);
+}
+
+void KivoSerialMonitor::_complete_held_line() {
+    if (!_logging_stopped)
         _append_monitor(take_held_line(_hex_buffer), true);
-    return true;
 }
 
 void KivoSerialMonitor::_flush_hex_buffer() {

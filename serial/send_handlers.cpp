@@ -2,6 +2,7 @@
 
 #include "serial/hex_text.h"
 #include "serial/line_settings.h"
+#include "serial/send_limits.h"
 #include "serial/send_wait.h"
 #include "widgets/combo3d.h"
 #include "widgets/slide_switch.h"
@@ -15,9 +16,9 @@ namespace kivo {
 // the port; so the port is only ever reached through _ser, right when used,
 // and nothing touches it after a message box.
 //
-// Nothing received is thrown away at a send: what the device said before is
-// shown first, and a port that failed while it was read is not written to
-// (the read failure is in the monitor, the command stays in the input).
+// Nothing received is thrown away at a send, and the command goes out at
+// once, however much is still waiting to be shown: its log line follows what
+// the device said before it, once the monitor has shown that.
 
 std::optional<qint64> KivoSerialMonitor::_write_and_flush(const QByteArray& bytes, QString& error) {
     const std::optional<qint64> written = _ser->write(bytes);
@@ -43,15 +44,20 @@ void KivoSerialMonitor::_send_command() {
     const QString text = cmd_in->text().trimmed();
     const bool hex = mode_switch->is_hex();
     QString error;
+    // A command is sent whole or not at all; the input stays for correction.
+    const auto refuse_size = [this](const std::optional<QString>& refusal) {
+        if (refusal)
+            _msg(QStringLiteral("Send"), *refusal, QStringLiteral("warn"));
+        return refusal.has_value();
+    };
 
     if (text.isEmpty() && !hex) {
         // An empty line still sends its line ending.
         const QByteArray ending = line_ending_bytes(line_cb->currentText());
         if (!ending.isEmpty()) {
-            if (!_show_received_before_send())
-                return;
             if (_write_and_flush(ending, error))
-                _log_local(QStringLiteral(">> Empty input sent: line ending(%1B)").arg(ending.size()));
+                _log_after_received(
+                    QStringLiteral(">> Empty input sent: line ending(%1B)").arg(ending.size()));
             else
                 _msg(QStringLiteral("Send Failed"), QStringLiteral("Error during send: %1").arg(error),
                      QStringLiteral("warn"));
@@ -67,6 +73,8 @@ void KivoSerialMonitor::_send_command() {
             _log_local(hex_send_wait_line(*remain));
             return;
         }
+        if (refuse_size(send_size_refusal(cmd_in->text().size())))
+            return;
         const HexParseResult parsed = parse_hex_loose(text);
         if (!parsed.ok()) {
             _msg(QStringLiteral("HEX Parse Failed"), parsed.error, QStringLiteral("warn"));
@@ -76,10 +84,11 @@ void KivoSerialMonitor::_send_command() {
             _msg(QStringLiteral("HEX Send"), QStringLiteral("No data to send."), QStringLiteral("info"));
             return;
         }
-        if (!_show_received_before_send())
+        if (refuse_size(send_size_refusal(cmd_in->text().size(), parsed.bytes.size())))
             return;
         if (const std::optional<qint64> written = _write_and_flush(parsed.bytes, error)) {
-            _log_local(QStringLiteral(">> HEX sent(%1B): %2").arg(*written).arg(bytes_to_hex(parsed.bytes)));
+            _log_after_received(
+                QStringLiteral(">> HEX sent(%1B): %2").arg(*written).arg(bytes_to_hex(parsed.bytes)));
             _last_send_ts = now;
         } else {
             _msg(QStringLiteral("Send Failed"), QStringLiteral("Error during send: %1").arg(error),
@@ -90,10 +99,10 @@ void KivoSerialMonitor::_send_command() {
     }
 
     const QByteArray payload = text.toUtf8() + line_ending_bytes(line_cb->currentText());
-    if (!_show_received_before_send())
+    if (refuse_size(send_size_refusal(cmd_in->text().size(), payload.size())))
         return;
     if (const std::optional<qint64> written = _write_and_flush(payload, error))
-        _log_local(QStringLiteral(">> Sent(%1B): %2").arg(*written).arg(text));
+        _log_after_received(QStringLiteral(">> Sent(%1B): %2").arg(*written).arg(text));
     else
         _msg(QStringLiteral("Send Failed"), QStringLiteral("Error during send: %1").arg(error),
              QStringLiteral("warn"));

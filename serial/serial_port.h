@@ -13,6 +13,14 @@ namespace kivo {
 enum class Parity { None, Even, Odd };
 enum class StopBits { One, OneAndHalf, Two };
 
+// What the driver reports lost on receive since the port opened: bytes it
+// counted, and reports of a loss that came without a count.
+struct ReceiveLoss {
+    qint64 bytes = 0;
+    qint64 uncounted = 0;
+    bool operator==(const ReceiveLoss&) const = default;
+};
+
 // The serial port as the window sees it: the few operations it needs, each of
 // which can fail. After a failed operation error() holds the reason. The
 // production implementation sits on Qt SerialPort; tests substitute a fake.
@@ -39,8 +47,10 @@ public:
     virtual bool flush(qint64 timeout_ms) = 0;
     virtual void close() = 0;
     // How much received data the port may hold for the reader; past it the
-    // system's own buffers fill, and a device with flow control waits.
+    // port stops taking data from the system, and a device with flow control waits.
     virtual void set_read_buffer_limit(qint64 bytes) = 0;
+    // What the driver reports lost on receive so far; empty when it cannot tell.
+    virtual std::optional<ReceiveLoss> receive_loss() = 0;
     virtual bool set_baud_rate(qint32 baud) = 0;
     virtual bool set_data_bits(int bits) = 0;
     virtual bool set_parity(Parity parity) = 0;

@@ -57,44 +57,42 @@ private slots:
         port = make_qt_serial_port();
         QVERIFY2(port->open(device->slave_path(), 115200), qPrintable(port->error()));
     }
-    // Between two reads of a quiet line the port leaves what arrives in the
-    // line instead of waking up for each arrival; the next count takes it
-    // all. A busy line, and a paused port, keep being drained.
-    void dataWaitsInTheLineBetweenReads() {
-        port->set_read_buffer_limit(512 * 1024);
-        QVERIFY(device->write(QByteArray(1000, 'a')));
+    // The port drains the line on a thread of its own whatever its caller is
+    // doing (here: nothing, not even the event loop), so that the system's
+    // small receive buffer never fills. It stops at its buffer limit: the
+    // rest waits in the line, where a device with flow control is held back,
+    // until the caller takes some; a larger limit (a pause) takes it all.
+    void drainsTheLineWithoutTheCallerUpToItsLimit() {
+        const auto line_reaches = [this](int waiting) {
+            for (QDeadlineTimer deadline(2000); !deadline.hasExpired(); ::usleep(1000))
+                if (device->waiting_in_line() == waiting)
+                    return true;
+            return false;
+        };
+        port->set_read_buffer_limit(1000);
+        QVERIFY(device->write(QByteArray(600, 'a')));
+        QVERIFY(line_reaches(0));
+        QVERIFY(wait_for_bytes(*port, 600));
+        QVERIFY(device->write(QByteArray(900, 'b')));
+        QVERIFY2(line_reaches(500), qPrintable(QString::number(device->waiting_in_line())));
         QVERIFY(wait_for_bytes(*port, 1000));
-        QCOMPARE(port->read(1000).value_or(QByteArray()).size(), 1000);
-
-        for (int i = 0; i < 3; ++i) {
-            QVERIFY(device->write(QByteArray(1000, 'b')));
-            QTest::qWait(20);
-        }
-        QVERIFY2(device->waiting_in_line() >= 2999, qPrintable(QString::number(device->waiting_in_line())));
-        QVERIFY(wait_for_bytes(*port, 3000));
-        QCOMPARE(port->read(3000).value_or(QByteArray()), QByteArray(3000, 'b'));
-
-        // A line that brought much since the last read is drained as data
-        // arrives, so a fast device without flow control never waits.
-        const QByteArray busy(40 * 1024, 'd');
-        qsizetype sent = 0;
-        for (QDeadlineTimer deadline(5000); sent < busy.size() && !deadline.hasExpired(); QTest::qWait(5)) {
-            sent += device->write_available(busy.mid(sent));
-            QVERIFY(port->bytes_waiting());
-        }
-        QCOMPARE(sent, busy.size());
-        QVERIFY(wait_for_bytes(*port, busy.size()));
-        QCOMPARE(port->read(1000).value_or(QByteArray()).size(), 1000);
-        QVERIFY(device->write(QByteArray(3000, 'e')));
-        QTRY_COMPARE(device->waiting_in_line(), 0);
-        QCOMPARE(port->read(busy.size() + 3000).value_or(QByteArray()),
-                 busy.left(busy.size() - 1000) + QByteArray(3000, 'e'));
+        QCOMPARE(port->bytes_waiting(), qint64(1000));
+        QCOMPARE(port->read(1000), QByteArray(600, 'a') + QByteArray(400, 'b'));
+        QVERIFY(line_reaches(0));
+        QVERIFY(wait_for_bytes(*port, 500));
+        QCOMPARE(port->read(1000), QByteArray(500, 'b'));
 
         port->set_read_buffer_limit(64 * 1024 * 1024);
-        QVERIFY(device->write(QByteArray(3000, 'c')));
-        QTRY_COMPARE(device->waiting_in_line(), 0);
-        QCOMPARE(port->read(3000).value_or(QByteArray()), QByteArray(3000, 'c'));
+        const QByteArray flood(200 * 1024, 'c');
+        QVERIFY(device->write(flood));
+        QVERIFY(line_reaches(0));
+        QVERIFY(wait_for_bytes(*port, flood.size()));
+        QCOMPARE(port->read(flood.size()), flood);
     }
+
+    // A pseudo-terminal cannot count lost bytes, so the port says nothing
+    // rather than guess.
+    void ptyReportsNoLossCount() { QCOMPARE(port->receive_loss(), std::nullopt); }
 
     void cleanup() {
         port.reset();

@@ -176,17 +176,17 @@ private slots:
             {S::Device, "\x01\x02", 0.08, ""},
             {S::Idle, "", 0.2, "01 02\n"},
             {S::Device, "\x03", 0.5, ""},
-            {S::Ascii, "", 0, ""}, // the held line waits through ASCII mode
+            {S::Ascii, "", 0, "03\n"}, // leaving HEX mode completes the held line
             {S::Device, "ascii 2\n", 0.08, "ascii 2\n"},
             {S::Type, "typed by hand", 0, ""},
             {S::Idle, "", 0.5, ""},
             {S::Hex, "", 0, ""},
-            {S::Idle, "", 0.0, "03\n"},
+            {S::Idle, "", 0.0, ""},
             {S::Device, "\x04", 0.08, ""},
-            {S::Ascii, "", 0, ""},
+            {S::Ascii, "", 0, "04\n"},
             {S::Device, "no break", 0.08, "no break"},
             {S::Hex, "", 0, ""},
-            {S::Idle, "", 0.2, "04\n"},
+            {S::Idle, "", 0.2, ""},
         };
     }
     void fileHoldsExactlyWhatWasReceived() {

@@ -321,7 +321,7 @@ private slots:
     }
 
     // The open port's device leaves the port list: a read failure, once, and
-    // what the device sent before it went is shown first. While paused it
+    // what the device sent before it went is shown first, by the read ticks. While paused it
     // waits for Resume, as a failed read does. A port that no working listing
     // showed proves nothing by its absence, and a failed listing says nothing.
     void openPortLeavingTheListIsAReadFailure_data() {
@@ -357,6 +357,7 @@ private slots:
                 rig->_toggle_stop();
             *rig.port_answer = polls[poll];
             rig->_poll_ports();
+            rig->_read_serial(); // the read tick after the poll
             const QStringList lines = rig.lines();
             QCOMPARE(bool(rig->_ser), fails_at < 0 || poll < fails_at);
             if (poll == fails_at)

@@ -103,19 +103,33 @@ private slots:
         QCOMPARE(gained(), QStringLiteral("AA BB\nCC\n"));
     }
 
-    // A held line waits through ASCII mode and comes out when HEX returns.
-    void heldLineWaitsThroughAsciiMode() {
+    // Leaving HEX mode completes the held line at once, before the mode's log
+    // line, as if its idle gap had passed; nothing is left for HEX mode to
+    // bring back later. Paused, it comes out at Resume.
+    void heldLineCompletesWhenLeavingHex_data() {
+        QTest::addColumn<bool>("paused");
+        QTest::newRow("reading") << false;
+        QTest::newRow("paused") << true;
+    }
+    void heldLineCompletesWhenLeavingHex() {
+        QFETCH(bool, paused);
         rig()->mode_switch->set_hex(true);
-        receive("\x01");
-        rig()->mode_switch->set_hex(false);
+        receive("\x01\x02");
+        if (paused)
+            rig()->_toggle_stop();
         mark();
+        rig()->mode_switch->set_hex(false);
+        QCOMPARE(gained().startsWith(QStringLiteral("01 02\n")), !paused);
+        if (paused) {
+            rig()->_toggle_stop();
+            QVERIFY(gained().endsWith(QStringLiteral("[Logging Resumed]\n01 02\n")));
+        }
+        QVERIFY(rig()->_hex_buffer.isEmpty());
+        mark();
+        rig()->mode_switch->set_hex(true);
         rig().clocks->monotonic += 1.0;
         rig()->_flush_hex_buffer();
-        QCOMPARE(gained(), QString());
-        rig()->mode_switch->set_hex(true);
-        mark();
-        rig()->_flush_hex_buffer();
-        QCOMPARE(gained(), QStringLiteral("01\n"));
+        QVERIFY(!gained().contains(QStringLiteral("01 02")));
     }
 
     void pauseHoldsDataBackAndResumeTakesItAll_data() {

@@ -80,6 +80,8 @@ private slots:
         QVERIFY(rig->wait_waiting(9));
         QVERIFY(send(*rig, typed).empty());
         QCOMPARE(rig->device->read(1000, wire.size()), wire);
+        // The line follows what came before, once the next read has shown it.
+        rig->window->_read_serial();
         QCOMPARE(last_log(*rig), log);
         QCOMPARE(rig->lines().at(rig->line_count() - 3), QStringLiteral("earlier"));
         QCOMPARE(rig->window->_ser->bytes_waiting(), qint64(0));
@@ -109,6 +111,7 @@ private slots:
             QCOMPARE(rig->line_count(), lines);
             QCOMPARE(rig->window->_ser->bytes_waiting(), qint64(6));
         } else {
+            rig->window->_read_serial();
             QCOMPARE(last_log(*rig),
                      QStringLiteral(">> Empty input sent: line ending(%1B)").arg(wire.size()));
             QCOMPARE(rig->lines().at(rig->line_count() - 3), QStringLiteral("kept"));
@@ -118,10 +121,11 @@ private slots:
         QCOMPARE(rig->window->focusWidget(), rig->window->cmd_in);
     }
 
-    // Nothing received is thrown away by a send. Not paused, what waits in
-    // the port is shown (and recorded) before the send's line, and the answer
-    // after it; paused, it keeps waiting and shows after Resume. The record
-    // file holds every byte the device wrote.
+    // Nothing received is thrown away by a send, and the command goes out at
+    // once. Not paused, what waited in the port is shown (and recorded)
+    // before the send's line, and the answer, which arrives before that
+    // backlog has been shown, after it; paused, the line comes at once and
+    // the backlog after Resume. The record file holds every byte the device wrote.
     void sendKeepsWhatWasReceived_data() {
         QTest::addColumn<bool>("hex");
         QTest::addColumn<bool>("paused");
@@ -173,9 +177,11 @@ private slots:
         QCOMPARE(rig->device->read(1000, 2), QByteArray("AT"));
         const QString sent_line = hex ? ">> HEX sent(2B): 41 54" : ">> Sent(2B): AT";
         const QString backlog_end = shown("line 19 of the backlog");
-        QCOMPARE(window.monitor->toPlainText().contains(backlog_end), !paused);
+        QVERIFY(!window.monitor->toPlainText().contains(backlog_end));
+        QCOMPARE(window.monitor->toPlainText().contains(sent_line), paused);
         const QByteArray answer("READY\r\n");
         QVERIFY(rig->device->write(answer));
+        QVERIFY(rig->wait_waiting(backlog.size() + answer.size()));
         if (paused)
             window._toggle_stop();
         QVERIFY(read_until_shown(shown(answer)));

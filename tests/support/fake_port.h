@@ -47,6 +47,8 @@ struct FakePortRecord {
     int format_data_bits = 8;
     Parity format_parity = Parity::None;
     StopBits format_stop_bits = StopBits::One;
+    // What the driver reports lost so far; empty: it cannot tell.
+    std::optional<ReceiveLoss> loss;
     // Called at the start of every operation, after it is recorded.
     std::function<void(const QString& operation)> on_call;
 
@@ -72,6 +74,7 @@ public:
     bool flush(qint64 timeout_ms) override;
     void close() override;
     void set_read_buffer_limit(qint64 bytes) override { record_->read_buffer_limits.append(bytes); }
+    std::optional<ReceiveLoss> receive_loss() override { return record_->loss; }
     bool set_baud_rate(qint32 baud) override;
     bool set_data_bits(int bits) override;
     bool set_parity(Parity parity) override;

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+namespace kivo {
+
+// The hand-off between a port's reader thread and the window: received bytes
+// in arrival order, bounded, safe to use from both threads. The reader pushes
+// and waits for room; the window takes. Neither side holds the lock for more
+// than a copy.
+class ReceiveQueue {
+public:
+    explicit ReceiveQueue(qint64 limit);
+
+    // ---- the window's side ----
+    // How much the queue may hold; a larger limit lets a waiting reader go on.
+    void set_limit(qint64 bytes);
+    qint64 size() const;
+    // Takes up to max_bytes of the oldest bytes.
+    QByteArray take(qint64 max_bytes);
+    void clear();
+    // Why the reader ended (the device went away), once it has; nothing while it runs.
+    std::optional<QString> end_reason() const;
+
+    // ---- the reader's side ----
+    // Waits until the queue has room, or until stop(); the room, or 0 once stopped.
+    qint64 wait_for_room();
+    void push(const char* data, qint64 size);
+    // The reader has ended for this reason; what it pushed before stays to be taken.
+    void finish(const QString& reason);
+
+    // Ends every wait for room, now and later.
+    void stop();
+    // Takes back stop() and finish(): for the next opening of the port.
+    void restart();
+
+private:
+    qint64 room_locked() const { return _limit - _size; }
+
+    mutable std::mutex _mutex;
+    std::condition_variable _room;
+    std::deque<QByteArray> _chunks;
+    // Bytes of the front chunk already taken.
+    qsizetype _front_taken = 0;
+    qint64 _size = 0;
+    qint64 _limit;
+    bool _stopped = false;
+    std::optional<QString> _end_reason;
+};
+
+} // namespace kivo
