@@ -16,6 +16,10 @@ public:
     PtyDevice& operator=(const PtyDevice&) = delete;
 
     bool is_open() const { return master_ >= 0; }
+    // The device's side, non-blocking, and the test's own descriptor of the
+    // line (for looking at what waits in it).
+    int master_fd() const { return master_; }
+    int slave_fd() const { return slave_; }
     // The path that opens the port, e.g. /dev/pts/3.
     QString slave_path() const { return slave_path_; }
 
