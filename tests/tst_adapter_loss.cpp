@@ -61,8 +61,8 @@ private slots:
         QVERIFY(device.is_open());
         const QByteArray stream = numbered_lines(46'080);
         const AdapterFeedResult fed = feed_through_adapter(
-            device.master_fd(), device.slave_fd(), [&](qint64 at, qint64 n) { return stream.mid(at, n); }, 92'160,
-            0.5, stream.size());
+            device.master_fd(), device.slave_fd(), [&](qint64 at, qint64 n) { return stream.mid(at, n); },
+            92'160, 0.5, stream.size());
         QVERIFY(fed.sent > 40'000);
         QVERIFY2(fed.dropped > 30'000, qPrintable(QString::number(fed.dropped)));
         QVERIFY(fed.throttles >= 1);
@@ -97,7 +97,8 @@ private slots:
         expected.replace("\r\n", "\n");
         QElapsedTimer waited;
         waited.start();
-        while (!(fed_all && rig->monitor->plain_text().size() >= expected.size()) && waited.elapsed() < 15'000)
+        while (!(fed_all && rig->monitor->plain_text().size() >= expected.size()) &&
+               waited.elapsed() < 15'000)
             QTest::qWait(20);
         device.join();
 

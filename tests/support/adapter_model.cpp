@@ -46,7 +46,8 @@ void sleep_until(double when) {
 AdapterFeedResult feed_through_adapter(int master_fd, int slave_fd,
                                        const std::function<QByteArray(qint64, qint64)>& bytes_at,
                                        double bytes_per_second, double seconds, qint64 max_bytes,
-                                       const std::atomic<bool>* stop, const std::function<void(qint64)>& on_write) {
+                                       const std::atomic<bool>* stop,
+                                       const std::function<void(qint64)>& on_write) {
     AdapterModel model;
     AdapterFeedResult result;
     // The chip's FIFO: bytes of the stream still to be handed over; a drop
@@ -57,8 +58,8 @@ AdapterFeedResult feed_through_adapter(int master_fd, int slave_fd,
     double next = start;
     for (;;) {
         const double now = now_seconds();
-        const bool ending = now - start >= seconds || (max_bytes > 0 && result.sent >= max_bytes) ||
-                            (stop && stop->load());
+        const bool ending =
+            now - start >= seconds || (max_bytes > 0 && result.sent >= max_bytes) || (stop && stop->load());
         qint64 due = ending ? 0 : qint64((now - start) * bytes_per_second) - result.sent;
         if (max_bytes > 0)
             due = std::min(due, max_bytes - result.sent);

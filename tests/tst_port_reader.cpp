@@ -1,0 +1,108 @@
+// The parts of the port's reader thread that hold without a line: the
+// hand-off queue between the thread and the window, and the pause policy.
+#include "serial/read_pause.h"
+#include "serial/receive_queue.h"
+
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+using namespace kivo;
+
+class TstPortReader : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A producer thread that waits for room, and a consumer that takes in
+    // odd-sized pieces: every byte arrives once, in order, and the queue
+    // never holds more than its limit.
+    void queueHandsOverEveryByteInOrderWithinItsLimit() {
+        constexpr qint64 LIMIT = 1000;
+        constexpr qint64 TOTAL = 2'000'000;
+        ReceiveQueue queue(LIMIT);
+        std::atomic<qint64> largest{0};
+        std::thread producer([&] {
+            qint64 next = 0;
+            while (next < TOTAL) {
+                const qint64 room = queue.wait_for_room();
+                QByteArray piece;
+                for (qint64 i = 0; i < std::min<qint64>(room, 333) && next < TOTAL; ++i)
+                    piece.append(char(next++ % 251));
+                queue.push(piece.constData(), piece.size());
+                largest = std::max(largest.load(), queue.size());
+            }
+        });
+        qint64 taken = 0;
+        bool in_order = true;
+        while (taken < TOTAL) {
+            const QByteArray chunk = queue.take(257);
+            for (char byte : chunk)
+                in_order = in_order && byte == char(taken++ % 251);
+        }
+        producer.join();
+        QVERIFY(in_order);
+        QCOMPARE(taken, TOTAL);
+        QVERIFY(largest <= LIMIT);
+    }
+
+    // A full queue holds its reader until the window takes some, raises the
+    // limit, or stops it.
+    void fullQueueHoldsTheReaderUntilRoomOrStop() {
+        ReceiveQueue queue(4);
+        queue.push("abcd", 4);
+        std::atomic<qint64> room{-1};
+        std::thread reader([&] { room = queue.wait_for_room(); });
+        QTest::qWait(50);
+        QCOMPARE(room.load(), qint64(-1));
+        queue.set_limit(10);
+        reader.join();
+        QCOMPARE(room.load(), qint64(6));
+
+        queue.push("efghij", 6);
+        std::thread stopped([&] { room = queue.wait_for_room(); });
+        queue.stop();
+        stopped.join();
+        QCOMPARE(room.load(), qint64(0));
+        QCOMPARE(queue.take(100), QByteArray("abcdefghij"));
+    }
+
+    // What the reader pushed before the line went stays to be taken; the
+    // reason comes with it, and a new opening starts without it.
+    void endReasonKeepsTheLastBytes() {
+        ReceiveQueue queue(100);
+        queue.push("last", 4);
+        queue.finish(QStringLiteral("gone"));
+        queue.finish(QStringLiteral("later"));
+        QCOMPARE(queue.end_reason(), QStringLiteral("gone"));
+        QCOMPARE(queue.take(10), QByteArray("last"));
+        queue.restart();
+        QCOMPARE(queue.end_reason(), std::nullopt);
+    }
+
+    // The pause keeps what a line brings meanwhile at a quarter of the
+    // system's 4,096-byte buffer, at the shortest frame (7 bits a byte).
+    void readerPauseFollowsTheLine_data() {
+        QTest::addColumn<qint64>("baud");
+        QTest::addColumn<qint64>("last_read");
+        QTest::addColumn<qint64>("pause_us");
+        QTest::newRow("921,600 baud") << qint64(921'600) << qint64(460) << qint64(7777);
+        QTest::newRow("3 Mbaud") << qint64(3'000'000) << qint64(100) << qint64(2389);
+        QTest::newRow("12 Mbaud") << qint64(12'000'000) << qint64(1) << qint64(597);
+        QTest::newRow("slow line, capped") << qint64(9600) << qint64(10) << READER_PAUSE_MAX_US;
+        QTest::newRow("no rate known: the fastest") << qint64(0) << qint64(10) << qint64(597);
+        QTest::newRow("faster than its rate: no pause") << qint64(115'200) << qint64(4095) << qint64(0);
+    }
+    void readerPauseFollowsTheLine() {
+        QFETCH(qint64, baud);
+        QFETCH(qint64, last_read);
+        QFETCH(qint64, pause_us);
+        QCOMPARE(reader_pause_us(baud, last_read), pause_us);
+        // Whatever the line, a pause never lets it bring more than the budget.
+        if (baud > 0 && last_read < READER_PAUSE_BUDGET_BYTES)
+            QVERIFY(pause_us * baud / SHORTEST_FRAME_BITS / 1'000'000 <= READER_PAUSE_BUDGET_BYTES);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstPortReader)
+#include "tst_port_reader.moc"
