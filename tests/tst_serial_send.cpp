@@ -2,6 +2,7 @@
 // every way a send can fail without ending the connection.
 #include "app/kivo_serial_monitor.h"
 #include "serial/hex_text.h"
+#include "serial/send_limits.h"
 #include "serial/send_wait.h"
 #include "support/serial_rig.h"
 #include "widgets/combo3d.h"
@@ -275,6 +276,48 @@ private slots:
         QCOMPARE(shown[0].text, QStringLiteral("Not connected."));
         QCOMPARE(shown[0].icon, QMessageBox::Information);
         QCOMPARE(rig->cmd_in->text(), QStringLiteral("hello"));
+    }
+
+    // A command goes out whole or not at all: the input takes far more than
+    // one send may write (no silent cut at the toolkit's default 32,767), and
+    // what is too long, or may have been cut by the input, is refused with
+    // nothing written and the input left as it was.
+    void longCommandsAreSentWholeOrRefused_data() {
+        QTest::addColumn<bool>("hex");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<qint64>("sent_bytes"); // -1: refused
+        QTest::newRow("ASCII, 40,000 characters") << false << QString(40'000, u'x') << qint64(40'000);
+        QTest::newRow("HEX, 20,000 bytes")
+            << true << QStringLiteral("AB ").repeated(20'000) << qint64(20'000);
+        QTest::newRow("ASCII, over the send limit")
+            << false << QString(MAX_SEND_BYTES + 1, u'x') << qint64(-1);
+        QTest::newRow("HEX, over the send limit")
+            << true << QStringLiteral("AB ").repeated(MAX_SEND_BYTES + 1) << qint64(-1);
+        QTest::newRow("HEX, a paste the input cut")
+            << true << QStringLiteral("AB ").repeated(COMMAND_MAX_CHARS) << qint64(-1);
+    }
+    void longCommandsAreSentWholeOrRefused() {
+        QFETCH(bool, hex);
+        QFETCH(QString, typed);
+        QFETCH(qint64, sent_bytes);
+        auto rig = connected(SerialRig::Ports::Fake, hex);
+        rig->window->cmd_in->setText(typed);
+        const QString kept = rig->window->cmd_in->text();
+        QCOMPARE(kept.size(), std::min<qsizetype>(typed.size(), COMMAND_MAX_CHARS));
+        const auto shown = run_closing_messages([&] { rig->window->_send_command(); });
+        if (sent_bytes >= 0) {
+            QVERIFY(shown.empty());
+            QCOMPARE(rig->fake->writes.size(), 1);
+            QCOMPARE(rig->fake->writes[0].size(), sent_bytes);
+            return;
+        }
+        QCOMPARE(shown.size(), size_t(1));
+        QCOMPARE(shown[0].title, QStringLiteral("Send"));
+        QVERIFY(shown[0].text.endsWith(QStringLiteral("Nothing was sent.")));
+        QCOMPARE(shown[0].icon, QMessageBox::Warning);
+        QVERIFY(rig->fake->writes.isEmpty());
+        QCOMPARE(rig->window->cmd_in->text(), kept);
+        QCOMPARE(rig->window->_last_send_ts, 0.0);
     }
 
     // A failed send reports, clears the input and keeps the connection.
