@@ -1,5 +1,7 @@
 #include "bench/device_writer.h"
 
+#include "support/adapter_model.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -139,7 +141,7 @@ QByteArray pattern_bytes(Pattern pattern, qint64 offset, qint64 count) {
 }
 
 DeviceWriter::DeviceWriter(int master_fd, Pattern pattern, double bytes_per_second, double seconds,
-                           qint64 max_bytes, WriteLog* log) {
+                           qint64 max_bytes, WriteLog* log, int adapter_slave_fd) {
     int go[2];
     int report[2];
     if (::pipe(go) != 0 || ::pipe(report) != 0)
@@ -151,8 +153,21 @@ DeviceWriter::DeviceWriter(int master_fd, Pattern pattern, double bytes_per_seco
         char byte = 0;
         if (::read(go[0], &byte, 1) != 1)
             ::_exit(1);
-        const qint64 sent = run_device(master_fd, pattern, bytes_per_second, seconds, max_bytes, log);
-        if (::write(report[1], &sent, sizeof sent) != sizeof sent)
+        Report done;
+        if (adapter_slave_fd >= 0) {
+            ::fcntl(master_fd, F_SETFL, ::fcntl(master_fd, F_GETFL) | O_NONBLOCK);
+            const test::AdapterFeedResult fed = test::feed_through_adapter(
+                master_fd, adapter_slave_fd,
+                [pattern](qint64 offset, qint64 count) { return pattern_bytes(pattern, offset, count); },
+                bytes_per_second, seconds, max_bytes, nullptr, [log](qint64 end) {
+                    if (log)
+                        log->add(end, WriteLog::now_ns());
+                });
+            done = {fed.sent, fed.dropped, fed.throttles};
+        } else {
+            done.written = run_device(master_fd, pattern, bytes_per_second, seconds, max_bytes, log);
+        }
+        if (::write(report[1], &done, sizeof done) != sizeof done)
             ::_exit(1);
         ::_exit(0);
     }
@@ -189,12 +204,11 @@ bool DeviceWriter::finished() {
 qint64 DeviceWriter::wait_for_bytes_written() {
     if (_written >= 0)
         return _written;
-    qint64 sent = 0;
-    if (::read(_report_fd, &sent, sizeof sent) != sizeof sent)
-        sent = 0;
+    if (::read(_report_fd, &_report, sizeof _report) != sizeof _report)
+        _report = {};
     ::waitpid(_child, nullptr, 0);
-    _written = sent;
-    return sent;
+    _written = _report.written;
+    return _written;
 }
 
 } // namespace kivo::bench

@@ -23,10 +23,15 @@ QByteArray pattern_bytes(Pattern pattern, qint64 offset, qint64 count);
 // start(), writes the pattern at the rate (0: as fast as the port takes it)
 // for the duration or until it has written max_bytes (when above 0), notes
 // in log when it wrote each part, reports how many bytes it wrote, and exits.
+//
+// With adapter_slave_fd set (the test's own descriptor of the line), the
+// device sits behind a USB adapter without flow control: the adapter model
+// looks at what waits in the line every millisecond and drops what its FIFO
+// cannot hold while the system throttles it.
 class DeviceWriter {
 public:
     DeviceWriter(int master_fd, Pattern pattern, double bytes_per_second, double seconds, qint64 max_bytes,
-                 WriteLog* log);
+                 WriteLog* log, int adapter_slave_fd = -1);
     ~DeviceWriter();
 
     void start();
@@ -34,12 +39,21 @@ public:
     qint64 wait_for_bytes_written();
     // Whether the child has finished writing (without waiting).
     bool finished();
+    // What the adapter dropped, after wait_for_bytes_written(); 0 without one.
+    qint64 adapter_dropped() const { return _report.dropped; }
+    qint64 adapter_throttles() const { return _report.throttles; }
 
 private:
     pid_t _child = -1;
     int _go_fd = -1;
     int _report_fd = -1;
+    struct Report {
+        qint64 written = 0;
+        qint64 dropped = 0;
+        qint64 throttles = 0;
+    };
     qint64 _written = -1;
+    Report _report;
 };
 
 } // namespace kivo::bench

@@ -62,10 +62,11 @@ qint64 sent_offset_of_char(Pattern pattern, qint64 chars) {
 }
 
 QString comparable_monitor_text(Pattern pattern, const QString& shown) {
-    // Local log lines (the one that says old lines were dropped) can stand
-    // in the middle of a received line: they go in wherever the text ends.
+    // Local log lines (the one that says old lines were dropped, a send's,
+    // a pause's) can stand in the middle of a received line: they go in
+    // wherever the text ends.
     static const QRegularExpression log_line(
-        QStringLiteral("\\[\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d\\] \\[Monitor Trimmed\\][^\\n]*\\n"));
+        QStringLiteral("\\[\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d\\] [^\\n]*\\n"));
     QString text = shown;
     text.remove(log_line);
     if (pattern_is_hex(pattern))

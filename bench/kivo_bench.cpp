@@ -3,6 +3,7 @@
 #include "app/constants.h"
 #include "app/kivo_serial_monitor.h"
 #include "app/window_placement.h"
+#include "capture/monitor_limits.h"
 #include "bench/device_writer.h"
 #include "bench/expected_text.h"
 #include "bench/run_stats.h"
@@ -15,8 +16,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -41,6 +45,10 @@ struct RunOptions {
     bool record = false;
     qint64 xserver_pid = 0; // an X server whose CPU the row also gives; 0 = none
     bool probe = true;      // whether a 10 ms timer measures how late the window answers
+    // Whether the device sits behind a USB adapter without flow control, which
+    // drops what arrives while the line is full; the row then also does what
+    // stalls the window (see schedule_stalls) and sets the baud rate to match.
+    bool adapter = false;
 };
 
 QString rate_text(double rate) {
@@ -52,8 +60,8 @@ QString header() {
         "| pattern | rate B/s | rec | sent MB | lines | monitor | record | MB/s | CPU % | X CPU % | late p99 "
         "ms "
         "| late max ms | append p99 ms | append max ms | append max after bound ms | lag p50 ms | lag p99 ms "
-        "| lag max ms | click ms | RSS start MB | RSS at bound MB | RSS end MB |\n"
-        "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|");
+        "| lag max ms | click ms | RSS start MB | RSS at bound MB | RSS end MB | adapter dropped B |\n"
+        "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|");
 }
 
 QString ms_text(double ms) {
@@ -85,6 +93,61 @@ private:
     const qsizetype* _shown_chars;
 };
 
+// Brings the monitor close to its character limit with lines that read as
+// local log lines (so the comparison leaves them out), so that the row's
+// data makes the monitor drop its oldest lines and an export is of a full
+// monitor.
+void fill_monitor_to_its_limit(KivoSerialMonitor& window) {
+    const QString line = QStringLiteral("[00:00:00.000] filler that brings the monitor to its limit ")
+                             .leftJustified(79, QLatin1Char('.')) +
+                         QLatin1Char('\n');
+    const qint64 lines = MONITOR_MAX_CHARS * 93 / 100 / line.size();
+    const QString block = line.repeated(1000);
+    for (qint64 i = 0; i < lines; i += 1000)
+        window._append_monitor(block, false);
+}
+
+// What a user does during a long run, each of which holds the window for a
+// while: an export of the full monitor, a Copy, a mode switch (made while
+// paused, so that the received text keeps one form), a send, and a message
+// box left open for 2 s.
+void schedule_stalls(KivoSerialMonitor& window) {
+    QWidget* w = &window;
+    // The boxes the program opens itself (the export's "saved") are closed
+    // as a user would close them, a moment after they open.
+    auto* closer = new QTimer(w);
+    QObject::connect(closer, &QTimer::timeout, [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->objectName() != QLatin1String("held"))
+            modal->close();
+    });
+    closer->start(300);
+    QTimer::singleShot(2000, w, [&window] { window._save_log(QStringLiteral("txt")); });
+    QTimer::singleShot(3000, w, [&window] {
+        // The toolbar's Copy button, found as a user finds it.
+        for (QPushButton* button : window.findChildren<QPushButton*>())
+            if (button->text().endsWith(QLatin1String("Copy")))
+                button->click();
+    });
+    QTimer::singleShot(4000, w, [&window] {
+        window._toggle_stop();
+        window.mode_switch->set_hex(!window.mode_switch->is_hex());
+        window.mode_switch->set_hex(!window.mode_switch->is_hex());
+    });
+    QTimer::singleShot(4300, w, [&window] { window._toggle_stop(); });
+    QTimer::singleShot(5000, w, [&window] {
+        window.cmd_in->setText(window.mode_switch->is_hex() ? QStringLiteral("50 49 4E 47") : QStringLiteral("ping"));
+        window._send_command();
+    });
+    QTimer::singleShot(6000, w, [&window] {
+        QMessageBox box(&window);
+        box.setObjectName(QStringLiteral("held"));
+        box.setText(QStringLiteral("A message box held open for 2 s"));
+        QTimer::singleShot(2000, &box, &QDialog::accept);
+        box.exec();
+    });
+}
+
 int run_once(const RunOptions& options, int argc, char** argv) {
     int master = -1;
     int slave = -1;
@@ -95,10 +158,14 @@ int run_once(const RunOptions& options, int argc, char** argv) {
         std::perror("openpty");
         return 2;
     }
-    // The monitor opens the slave by its path; this process keeps only the master.
-    ::close(slave);
+    // The monitor opens the slave by its path; this process keeps only the
+    // master, and the adapter its own look at the line.
+    if (!options.adapter) {
+        ::close(slave);
+        slave = -1;
+    }
     WriteLog* write_log = WriteLog::create();
-    DeviceWriter device(master, options.pattern, options.rate, options.seconds, options.bytes, write_log);
+    DeviceWriter device(master, options.pattern, options.rate, options.seconds, options.bytes, write_log, slave);
 
     QApplication app(argc, argv);
     QTemporaryDir data;
@@ -112,6 +179,10 @@ int run_once(const RunOptions& options, int argc, char** argv) {
     qint64 rss_at_bound = -1;
     KivoSerialMonitor* shown_window = nullptr;
     MonitorSeams seams = MonitorSeams::production();
+    const QString export_path = data.filePath(QStringLiteral("export.txt"));
+    seams.save_dialog = [export_path](QWidget*, const QString&, const QString&, const QString&) {
+        return export_path;
+    };
     const QString port = QString::fromLocal8Bit(slave_name);
     seams.port_lister = [port] { return std::optional<QStringList>(QStringList{port}); };
     seams.append_observer = [&](bool record, qsizetype chars, qint64 ns) {
@@ -140,9 +211,13 @@ int run_once(const RunOptions& options, int argc, char** argv) {
         std::fprintf(stderr, "could not connect to %s\n", slave_name);
         return 2;
     }
+    if (options.adapter)
+        window._on_baud_changed(QString::number(qint64(options.rate) * 10));
     if (options.record)
         window._toggle_rec();
     window.monitor->clear();
+    if (options.adapter)
+        fill_monitor_to_its_limit(window);
     QCoreApplication::processEvents();
     shown_window = &window;
 
@@ -182,6 +257,9 @@ int run_once(const RunOptions& options, int argc, char** argv) {
                                                                      Qt::LeftButton, Qt::NoButton, {}));
     };
     QTimer::singleShot(int(std::min(options.seconds, 10.0) * 500), post_click);
+
+    if (options.adapter)
+        schedule_stalls(window);
 
     const qint64 rss_start = resident_bytes();
     const double cpu_start = cpu_seconds();
@@ -276,15 +354,24 @@ int run_once(const RunOptions& options, int argc, char** argv) {
         number(double(rss_start) / 1e6, 0),
         rss_at_bound < 0 ? dash : number(double(rss_at_bound) / 1e6, 0),
         number(double(rss_end) / 1e6, 0),
+        options.adapter ? QString::number(device.adapter_dropped()) : dash,
     };
     std::printf("| %s |\n", qPrintable(cells.join(QStringLiteral(" | "))));
     if (slow_after_bound)
         std::printf("  an append took %.1f ms after the monitor reached its limits (at most %.0f ms)\n",
                     appends_after_bound.max(), APPEND_LIMIT_MS);
+    if (options.adapter && device.adapter_dropped() > 0)
+        std::printf("  the adapter dropped %lld bytes in %lld throttles\n", device.adapter_dropped(),
+                    device.adapter_throttles());
     std::fflush(stdout);
     ::close(master);
+    if (slave >= 0)
+        ::close(slave);
     WriteLog::destroy(write_log);
-    return monitor_ok && record_state != QLatin1String("LOSS") && !slow_after_bound ? 0 : 1;
+    return monitor_ok && record_state != QLatin1String("LOSS") && !slow_after_bound &&
+                   device.adapter_dropped() == 0
+               ? 0
+               : 1;
 }
 
 QStringList split_option(const QString& value) {
@@ -294,13 +381,17 @@ QStringList split_option(const QString& value) {
 void usage() {
     std::printf("usage: kivo_bench [--patterns ascii-lines,ascii-nobreak,hex-bursts,hex-stream]\n"
                 "                  [--rates 11520,92160,1000000,max] [--record on,off] [--seconds N]\n"
-                "                  [--bytes N] [--probe on|off] [--long] [--cpu] [--xserver-pid PID]\n"
+                "                  [--bytes N] [--probe on|off] [--adapter on|off] [--long] [--cpu]\n"
+                "                  [--adapter-rows] [--xserver-pid PID]\n"
                 "Runs every combination in a process of its own and prints one table row each.\n"
                 "--bytes stops the device after N bytes (--seconds then only caps the run).\n"
                 "--long runs the long rows instead: 3.1 million lines flat out and a day at\n"
                 "11,520 B/s fed flat out, both recording.\n"
                 "--cpu runs the CPU rows instead: text and hex at 92,160 B/s for a minute,\n"
                 "recording, with the probe timer (--probe) off so that only the program counts.\n"
+                "--adapter puts a USB adapter without flow control between the device and the\n"
+                "line; --adapter-rows runs its rows: text and hex at 921,600 baud, 3 and 12 Mbaud,\n"
+                "recording, with an export, a Copy, a mode switch, a send and a message box.\n"
                 "--xserver-pid also gives the CPU that X server used during each run\n"
                 "(bench/under_xvfb.sh starts one and passes it).\n");
 }
@@ -312,6 +403,7 @@ struct RowSpec {
     QString seconds;
     QString bytes = QStringLiteral("0");
     QString probe = QStringLiteral("on");
+    QString adapter = QStringLiteral("off");
 };
 
 // The long rows: millions of lines past the monitor's limits, recording on.
@@ -320,6 +412,17 @@ QList<RowSpec> long_rows() {
     const qint64 day_at_11520 = 11'520LL * 86'400 / 82 * 82; // whole lines
     return {{"ascii-lines", "max", "on", "3600", QString::number(lines_3m)},
             {"ascii-lines", "max", "on", "7200", QString::number(day_at_11520)}};
+}
+
+// The adapter rows: a device behind a USB adapter without flow control at
+// 921,600 baud, 3 Mbaud and 12 Mbaud, text and hex, recording, for 20 s in
+// which the window is made to stall (schedule_stalls).
+QList<RowSpec> adapter_rows() {
+    QList<RowSpec> rows;
+    for (const char* pattern : {"ascii-lines", "hex-stream"})
+        for (const char* rate : {"92160", "300000", "1200000"})
+            rows.append({pattern, rate, "on", "20", "0", "on", "on"});
+    return rows;
 }
 
 // The CPU rows: a busy 921,600-baud line for a minute, text and hex,
@@ -342,6 +445,8 @@ int main(int argc, char** argv) {
     bool single = false;
     bool long_runs = false;
     bool cpu_runs = false;
+    bool adapter_runs = false;
+    QString adapter = QStringLiteral("off");
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         const QString value = i + 1 < argc ? QString::fromLocal8Bit(argv[i + 1]) : QString();
@@ -351,6 +456,10 @@ int main(int argc, char** argv) {
             long_runs = true;
         else if (arg == QLatin1String("--cpu"))
             cpu_runs = true;
+        else if (arg == QLatin1String("--adapter-rows"))
+            adapter_runs = true;
+        else if (arg == QLatin1String("--adapter"))
+            adapter = value, ++i;
         else if (arg == QLatin1String("--probe"))
             probe = value, ++i;
         else if (arg == QLatin1String("--patterns") || arg == QLatin1String("--pattern"))
@@ -383,6 +492,7 @@ int main(int argc, char** argv) {
         options.bytes = bytes.toLongLong();
         options.xserver_pid = xserver_pid.toLongLong();
         options.probe = probe != QLatin1String("off");
+        options.adapter = adapter == QLatin1String("on");
         if (!ok || options.seconds <= 0) {
             usage();
             return 2;
@@ -391,13 +501,14 @@ int main(int argc, char** argv) {
     }
 
     QList<RowSpec> rows;
-    if (long_runs || cpu_runs) {
-        rows = (long_runs ? long_rows() : QList<RowSpec>()) + (cpu_runs ? cpu_rows() : QList<RowSpec>());
+    if (long_runs || cpu_runs || adapter_runs) {
+        rows = (long_runs ? long_rows() : QList<RowSpec>()) + (cpu_runs ? cpu_rows() : QList<RowSpec>()) +
+               (adapter_runs ? adapter_rows() : QList<RowSpec>());
     } else {
         for (const QString& pattern : patterns)
             for (const QString& rate : rates)
                 for (const QString& record : records)
-                    rows.append({pattern, rate, record, seconds, bytes, probe});
+                    rows.append({pattern, rate, record, seconds, bytes, probe, adapter});
     }
     std::printf("%s\n", qPrintable(header()));
     std::fflush(stdout);
@@ -407,7 +518,8 @@ int main(int argc, char** argv) {
         run.setProcessChannelMode(QProcess::ForwardedChannels);
         run.start(QString::fromLocal8Bit(argv[0]),
                   {"--run", "--pattern", row.pattern, "--rate", row.rate, "--record", row.record, "--seconds",
-                   row.seconds, "--bytes", row.bytes, "--probe", row.probe, "--xserver-pid", xserver_pid});
+                   row.seconds, "--bytes", row.bytes, "--probe", row.probe, "--adapter", row.adapter,
+                   "--xserver-pid", xserver_pid});
         run.waitForFinished(-1);
         failures += run.exitCode() != 0;
     }
