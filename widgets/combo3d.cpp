@@ -1,5 +1,7 @@
 #include "widgets/combo3d.h"
 
+#include "widgets/combo3d_accessible.h"
+
 namespace kivo {
 
 Combo3D::Combo3D(const QStringList& items, const QString& default_item, QWidget* parent) : QComboBox(parent) {
@@ -9,6 +11,7 @@ Combo3D::Combo3D(const QStringList& items, const QString& default_item, QWidget*
         setCurrentText(default_item);
     setMinimumHeight(38);
     setEditable(false);
+    install_combo3d_accessible();
 }
 
 } // namespace kivo
