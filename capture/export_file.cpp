@@ -140,11 +140,26 @@ SaveResult rewrite_in_place(const QString& path, const QByteArray& bytes) {
 } // namespace
 
 void wait_writable_answering(int descriptor, int milliseconds) {
+    QElapsedTimer waited;
+    waited.start();
+    bool ready = false;
     QEventLoop loop;
     QSocketNotifier writable(qintptr(descriptor), QSocketNotifier::Write);
-    QObject::connect(&writable, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+    QObject::connect(&writable, &QSocketNotifier::activated, &loop, [&] {
+        ready = true;
+        loop.quit();
+    });
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+#ifndef Q_OS_WIN
+    // Once the application is quitting (its window closed meanwhile) no event loop
+    // runs any more; the rest of the wait is a plain one rather than a busy loop.
+    const qint64 left = milliseconds - waited.elapsed();
+    if (!ready && left > 0) {
+        pollfd target{descriptor, POLLOUT, 0};
+        ::poll(&target, 1, int(left));
+    }
+#endif
 }
 
 SaveResult write_export_file(const QString& path, const QByteArray& bytes, const ExportWait& wait) {
