@@ -161,7 +161,7 @@ private slots:
         // Space toggles once per press, as on a check box; a held Space does not
         // flicker, and Return does nothing.
         calls.clear();
-        QCOMPARE(sw.focusPolicy(), Qt::StrongFocus);
+        QCOMPARE(sw.focusPolicy(), Qt::TabFocus);
         QTest::keyClick(&sw, Qt::Key_Space);
         QCOMPARE(calls, QList<bool>{false});
         QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);

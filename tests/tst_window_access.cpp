@@ -139,6 +139,12 @@ private slots:
         QTest::mouseClick(button("Copy"), Qt::LeftButton);
         QVERIFY(button("Copy")->hasFocus());
         QCOMPARE(ring()->target(), nullptr);
+
+        // A click flips the mode switch and leaves the focus where the typing goes on.
+        w.cmd_in->setFocus(Qt::MouseFocusReason);
+        QTest::mouseClick(w.mode_switch, Qt::LeftButton);
+        QVERIFY(!w.mode_switch->is_hex());
+        QVERIFY(w.cmd_in->hasFocus());
     }
 
     // The boxes (combo boxes, the interval, the monitor) take the command field's blue
