@@ -12,12 +12,13 @@
 namespace kivo {
 
 SlideSwitch::SlideSwitch(Callback on_changed, QWidget* parent) : QWidget(parent), _cb(std::move(on_changed)) {
+    // First: the interface assistive tools are handed at the first change is the one they keep.
+    install_slide_switch_accessible();
     setFixedSize(130, 36);
     setCursor(Qt::PointingHandCursor);
     // Tab reaches it like any other control. A click flips it without taking the focus,
     // so that typing in the command field goes on after a change of mode.
     setFocusPolicy(Qt::TabFocus);
-    install_slide_switch_accessible();
     setAccessibleDescription(QStringLiteral("Switches the monitor between ASCII text and HEX bytes"));
     _name_mode();
 }
