@@ -2,6 +2,7 @@
 
 #include "app/kivo_serial_monitor.h"
 #include "widgets/focus_ring.h"
+#include "widgets/slide_switch.h"
 
 #include <QAbstractButton>
 #include <QLayout>
@@ -32,6 +33,9 @@ void set_up_keyboard_focus(KivoSerialMonitor& window) {
     auto* ring = new FocusRing(&window);
     for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
         ring->watch(button);
+    // The switch is a pill: its ring is rounded through at both ends.
+    const int ring_height = window.mode_switch->height() + 2 * (FocusRing::GAP + FocusRing::WIDTH);
+    ring->watch(window.mode_switch, (ring_height - FocusRing::WIDTH) / 2.0);
 }
 
 } // namespace kivo

@@ -16,7 +16,7 @@ QList<QWidget*> tab_stops_in_layout_order(const QLayout* layout);
 
 // Makes the window's keyboard focus usable: Tab visits the controls row by row, top to
 // bottom and left to right, and passes over the monitor instead of typing into it; the
-// buttons and the check box get a focus ring.
+// buttons, the check box and the mode switch get a focus ring.
 void set_up_keyboard_focus(KivoSerialMonitor& window);
 
 } // namespace kivo

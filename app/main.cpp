@@ -1,3 +1,4 @@
+#include "app/broken_pipe.h"
 #include "app/constants.h"
 #include "app/kivo_serial_monitor.h"
 #include "app/startup.h"
@@ -8,6 +9,7 @@
 
 int main(int argc, char* argv[]) {
     using namespace kivo;
+    ignore_broken_pipe_signal();
 
     const AppDirs& dirs = app_dirs();
     if (const auto problem = create_data_folders(dirs)) {

@@ -1,8 +1,11 @@
 #include "app/kivo_serial_monitor.h"
 #include "serial/send_limits.h"
 
+#include "app/button_text.h"
 #include "app/constants.h"
 #include "app/keyboard_focus.h"
+#include "app/pictograph_fonts.h"
+#include "app/state_button_width.h"
 #include "app/window_placement.h"
 #include "app/window_texts.h"
 #include "capture/monitor_edit.h"
@@ -37,11 +40,31 @@ const QStringList BAUD_RATES{"300",   "600",   "1200",  "2400",   "4800",   "960
 const QStringList LINE_ENDINGS{"None", "NL (\\n)", "CR (\\r)", "CR+NL (\\r\\n)"};
 
 QPushButton* make_button(const QString& text, const QString& object_name, int fixed_height = 0) {
-    auto* button = new QPushButton(text);
+    auto* button = new QPushButton;
+    set_button_text(button, text);
     button->setObjectName(object_name);
     if (fixed_height > 0)
         button->setFixedHeight(fixed_height);
     return button;
+}
+
+// The buttons hold their sizes whatever they show and whatever fonts are installed: the
+// ones whose text follows a state keep the width of their widest text, so that nothing
+// beside them moves when it changes, and none grows taller for its pictograph. Measured
+// with the window's sheet in force.
+void hold_button_sizes(KivoSerialMonitor& window) {
+    keep_widest_width(window.conn_btn, {{QStringLiteral("Connect"), QStringLiteral("conn_off")},
+                                        {QStringLiteral("Disconnect"), QStringLiteral("conn_on")}});
+    keep_widest_width(window.stop_btn,
+                      {{STOP_TEXT, QStringLiteral("stop_off")}, {RESUME_TEXT, QStringLiteral("stop_on")}});
+    QList<ButtonLook> rec_looks{{REC_OFF_TEXT, QStringLiteral("rec_off")},
+                                {REC_ON_TEXT, QStringLiteral("rec_on")}};
+    // Every digit in every place of the running clock, for faces whose digits differ in width.
+    for (int digit = 0; digit <= 9; ++digit)
+        rec_looks.append({rec_running_text(11 * digit, 11 * digit), QStringLiteral("rec_on")});
+    keep_widest_width(window.rec_btn, rec_looks);
+    for (QPushButton* button : window.findChildren<QPushButton*>())
+        hold_height_without_pictograph(button);
 }
 
 } // namespace
@@ -55,6 +78,7 @@ KivoSerialMonitor::KivoSerialMonitor(MonitorSeams seams) : QWidget(nullptr), _se
 
     _build();
     _style();
+    hold_button_sizes(*this);
     _bind();
     set_up_keyboard_focus(*this);
 
@@ -89,7 +113,8 @@ void KivoSerialMonitor::_build() {
 
     auto* port_row = new QHBoxLayout;
     port_row->setSpacing(15);
-    port_row->addWidget(_label(QStringLiteral("COM Port")));
+    QLabel* com_label = _label(QStringLiteral("COM Port"));
+    port_row->addWidget(com_label);
     com_cb = new Combo3D(_list_ports_safe());
     com_cb->setMinimumWidth(180);
     port_row->addWidget(com_cb);
@@ -100,7 +125,8 @@ void KivoSerialMonitor::_build() {
     conn_btn = make_button(QStringLiteral("Connect"), QStringLiteral("conn_off"), 38);
     port_row->addWidget(conn_btn);
     port_row->addSpacing(20);
-    port_row->addWidget(_label(QStringLiteral("Baud Rate")));
+    QLabel* baud_label = _label(QStringLiteral("Baud Rate"));
+    port_row->addWidget(baud_label);
     baud_cb = new Combo3D(BAUD_RATES, QStringLiteral("115200"));
     baud_cb->setMinimumWidth(150);
     port_row->addWidget(baud_cb);
@@ -113,7 +139,8 @@ void KivoSerialMonitor::_build() {
 
     auto* mode_row = new QHBoxLayout;
     mode_row->setSpacing(15);
-    mode_row->addWidget(_label(QStringLiteral("Mode")));
+    QLabel* mode_label = _label(QStringLiteral("Mode"));
+    mode_row->addWidget(mode_label);
     mode_switch = new SlideSwitch([this](bool hex_on) { _on_mode_changed(hex_on); });
     mode_row->addWidget(mode_switch);
     mode_row->addSpacing(20);
@@ -198,6 +225,17 @@ void KivoSerialMonitor::_build() {
     send_btn = make_button(QString::fromUtf8("\U0001F4E4 Send"), QStringLiteral("primary"));
     cmd_row->addWidget(send_btn);
     root->addLayout(cmd_row);
+
+    // Each caption names its control for assistive tools; the monitor has no caption.
+    com_label->setBuddy(com_cb);
+    baud_label->setBuddy(baud_cb);
+    mode_label->setBuddy(mode_switch);
+    line_label->setBuddy(line_cb);
+    bits_label->setBuddy(bits_cb);
+    parity_label->setBuddy(parity_cb);
+    stop_label->setBuddy(stop_cb);
+    intv_label->setBuddy(intv);
+    monitor->setAccessibleName(MONITOR_NAME);
 
     _apply_port_closed_ui();
     _on_mode_changed(false);

@@ -1,9 +1,9 @@
 #include "app/seams.h"
 
+#include "capture/export_dialog.h"
 #include "serial/port_list.h"
 #include "serial/qt_serial_port.h"
 
-#include <QFileDialog>
 #include <QThread>
 
 namespace kivo {
@@ -14,10 +14,7 @@ MonitorSeams MonitorSeams::production() {
     seams.monotonic_clock = system_monotonic_seconds;
     seams.port_lister = enumerate_serial_ports;
     seams.port_factory = make_qt_serial_port;
-    seams.save_dialog = [](QWidget* parent, const QString& caption, const QString& name,
-                           const QString& filter) {
-        return QFileDialog::getSaveFileName(parent, caption, name, filter);
-    };
+    seams.save_dialog = ask_export_path;
     seams.settle_pause = [](int milliseconds) { QThread::msleep(milliseconds); };
     seams.monitor_limits = monitor_limits_for;
     return seams;

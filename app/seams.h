@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/clocks.h"
+#include "capture/export_file.h"
 #include "capture/monitor_limits.h"
 #include "serial/serial_port.h"
 
@@ -36,6 +37,8 @@ struct MonitorSeams {
     SettlePause settle_pause;
     AppendObserver append_observer;
     MonitorLimitsFor monitor_limits;
+    // How long an export waits for a pipe or device that takes no data.
+    int export_stall_ms = EXPORT_STALL_MS;
 
     static MonitorSeams production();
 };

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QDir>
 #include <QPainter>
+#include <QPen>
 #include <QPolygonF>
 
 #include <algorithm>
@@ -40,6 +41,25 @@ void write_arrow_images(const QString& folder) {
     }
 }
 
+QImage check_image(int scale) {
+    QImage image(16 * scale, 16 * scale, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
+    painter.setPen(QPen(Qt::white, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolyline(QPolygonF{{3.5, 8.5}, {6.5, 11.5}, {12.5, 4.5}});
+    painter.end();
+    return image;
+}
+
+void write_check_images(const QString& folder) {
+    const QDir dir(folder);
+    for (int scale = 1; scale <= ARROW_MAX_SCALE; ++scale)
+        check_image(scale).save(dir.filePath(arrow_file_at_scale(CHECK_FILE, scale)), "PNG");
+}
+
 namespace {
 // Qt reads an unquoted url( ) as the concatenated raw text of whatever CSS tokens it
 // holds, so only characters that always tokenise harmlessly qualify: %, &, #, ?, braces,
@@ -70,9 +90,12 @@ QString style_sheet_url(const QString& path) {
     return QStringLiteral("url(\"%1\")").arg(quoted);
 }
 
-QList<StyleRule> window_style_rules(const QString& down_arrow_path, const QString& up_arrow_path) {
-    const QString down_url = style_sheet_url(down_arrow_path);
-    const QString up_url = style_sheet_url(up_arrow_path);
+QList<StyleRule> window_style_rules(const StyleInputs& inputs) {
+    const QString down_url = style_sheet_url(inputs.down_arrow_path);
+    const QString up_url = style_sheet_url(inputs.up_arrow_path);
+    const QString check_url = style_sheet_url(inputs.check_path);
+    const QStringList& button_families =
+        inputs.button_families.isEmpty() ? WINDOW_FONT_FAMILIES : inputs.button_families;
     const auto p = [](const char* key) { return palette_colour(QString::fromLatin1(key)); };
     const auto gradient = [](const QString& top, const QString& bottom) {
         return QStringLiteral("qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2)")
@@ -81,9 +104,8 @@ QList<StyleRule> window_style_rules(const QString& down_arrow_path, const QStrin
 
     return {
         {QStringLiteral("QWidget"),
-         QStringLiteral("color: %1; font-family: Pretendard, Segoe UI, Apple SD Gothic Neo, sans-serif; "
-                        "font-size: 14px; background: transparent")
-             .arg(p("txt"))},
+         QStringLiteral("color: %1; font-family: %2; font-size: 14px; background: transparent")
+             .arg(p("txt"), WINDOW_FONT_FAMILIES.join(QStringLiteral(", ")))},
         {QStringLiteral("QPushButton#primary"),
          QStringLiteral("border-radius: 14px; padding: 10px 20px; font-weight: 800; font-size: 15px; "
                         "color: #fff; background: %1; border: none")
@@ -193,12 +215,33 @@ QList<StyleRule> window_style_rules(const QString& down_arrow_path, const QStrin
         {QStringLiteral("QSpinBox:focus"), QStringLiteral("border: 2px solid %1").arg(p("blue_main"))},
         {QStringLiteral("QTextEdit:focus"), QStringLiteral("border: 2px solid %1").arg(p("blue_main"))},
         {QStringLiteral("QPushButton:focus, QCheckBox:focus"), QStringLiteral("outline: none")},
+        // A tick on the checked box's fill: its state shows by shape, not by colour alone.
+        {QStringLiteral("QCheckBox::indicator:checked"), QStringLiteral("image: %1").arg(check_url)},
+        // Scroll bars a user can see and grab: a pale blue track, a blue handle 10 px wide
+        // that darkens under the pointer and while dragged, and no arrow buttons.
+        {QStringLiteral("QScrollBar:vertical"),
+         QStringLiteral("background: #eaf4ff; width: 14px; margin: 0px; border: none; border-radius: 7px")},
+        {QStringLiteral("QScrollBar:horizontal"),
+         QStringLiteral("background: #eaf4ff; height: 14px; margin: 0px; border: none; border-radius: 7px")},
+        {QStringLiteral("QScrollBar::handle:vertical"),
+         QStringLiteral("background: #9ccfff; min-height: 36px; margin: 2px; border-radius: 5px")},
+        {QStringLiteral("QScrollBar::handle:horizontal"),
+         QStringLiteral("background: #9ccfff; min-width: 36px; margin: 2px; border-radius: 5px")},
+        {QStringLiteral("QScrollBar::handle:hover"), QStringLiteral("background: %1").arg(p("blue_main"))},
+        {QStringLiteral("QScrollBar::handle:pressed"), QStringLiteral("background: %1").arg(p("blue_dark"))},
+        {QStringLiteral("QScrollBar::add-line, QScrollBar::sub-line"),
+         QStringLiteral("width: 0px; height: 0px; border: none; background: none")},
+        {QStringLiteral("QScrollBar::add-page, QScrollBar::sub-page"), QStringLiteral("background: none")},
+        // The button texts start with pictographs: their families name a colour emoji face
+        // after the text's own, so that the pictographs keep one look and the line height.
+        {QStringLiteral("QPushButton"),
+         QStringLiteral("font-family: %1").arg(button_families.join(QStringLiteral(", ")))},
     };
 }
 
-QString window_style_sheet(const QString& down_arrow_path, const QString& up_arrow_path) {
+QString window_style_sheet(const StyleInputs& inputs) {
     QString sheet;
-    for (const StyleRule& rule : window_style_rules(down_arrow_path, up_arrow_path))
+    for (const StyleRule& rule : window_style_rules(inputs))
         sheet += QStringLiteral("%1 { %2; }\n").arg(rule.selector, rule.declarations);
     return sheet;
 }

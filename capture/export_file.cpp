@@ -1,13 +1,19 @@
 #include "capture/export_file.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
 
 #ifndef Q_OS_WIN
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -36,41 +42,66 @@ bool write_all(QFileDevice& file, const QByteArray& bytes, QString& error) {
     return true;
 }
 
-// Opens a target that is not a regular file for writing in place.
-bool open_in_place(QFile& file, QString& error) {
 #ifndef Q_OS_WIN
-    // Opening a FIFO for writing waits until something reads it, for ever if
-    // nothing does, and the window with it. Without waiting, the open fails
-    // at once when there is no reader; the writes that follow may block as usual.
-    struct stat info {};
-    const QByteArray native = QFile::encodeName(file.fileName());
-    if (::stat(native.constData(), &info) == 0 && S_ISFIFO(info.st_mode)) {
-        const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            error = qt_error_string(errno);
-            return false;
-        }
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-            ::close(fd);
-            error = reason_of(file);
-            return false;
-        }
-        return true;
-    }
-#endif
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        error = reason_of(file);
-        return false;
-    }
-    return true;
+// The longest single wait on a pipe or device that takes no data, after which
+// the export looks at the clock again.
+constexpr int WAIT_SLICE_MS = 30;
+
+QString stalled_reason(int stall_ms) {
+    return QStringLiteral("The target took no data for %1 s").arg(stall_ms / 1000.0);
 }
 
-SaveResult write_in_place(const QString& path, const QByteArray& bytes) {
+// Writes a target that is not a regular file (a FIFO, a device) where it
+// stands. The descriptor never blocks: opening a FIFO that nobody reads fails
+// at once instead of waiting for a reader for ever, and a reader that stops
+// reading holds the export at most wait.stall_ms, waiting in short slices
+// through wait.wait_writable. A reader that has gone fails the write with EPIPE.
+SaveResult write_in_place(const QString& path, const QByteArray& bytes, const ExportWait& wait) {
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return {false, qt_error_string(errno)};
+
+    QElapsedTimer since_progress;
+    since_progress.start();
+    qint64 done = 0;
+    SaveResult result{true, QString()};
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written > 0) {
+            done += written;
+            since_progress.restart();
+            continue;
+        }
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            result = {false, qt_error_string(errno)};
+            break;
+        }
+        const qint64 left = wait.stall_ms - since_progress.elapsed();
+        if (left <= 0) {
+            result = {false, stalled_reason(wait.stall_ms)};
+            break;
+        }
+        const int slice = int(std::min<qint64>(left, WAIT_SLICE_MS));
+        if (wait.wait_writable) {
+            wait.wait_writable(fd, slice);
+        } else {
+            pollfd ready{fd, POLLOUT, 0};
+            ::poll(&ready, 1, slice);
+        }
+    }
+    if (::close(fd) != 0 && result.ok)
+        result = {false, qt_error_string(errno)};
+    return result;
+}
+#else
+SaveResult write_in_place(const QString& path, const QByteArray& bytes, const ExportWait&) {
     QFile file(path);
     QString error;
-    if (!open_in_place(file, error))
-        return {false, error};
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return {false, reason_of(file)};
     if (!write_all(file, bytes, error))
         return {false, error};
     if (!file.flush())
@@ -78,6 +109,7 @@ SaveResult write_in_place(const QString& path, const QByteArray& bytes) {
     file.close();
     return {true, QString()};
 }
+#endif
 
 // Rewrites a regular file where it stands: for a writable file in a folder
 // where no new file can be made, so that it cannot be replaced whole. If the
@@ -107,10 +139,33 @@ SaveResult rewrite_in_place(const QString& path, const QByteArray& bytes) {
 
 } // namespace
 
-SaveResult write_export_file(const QString& path, const QByteArray& bytes) {
+void wait_writable_answering(int descriptor, int milliseconds) {
+    QElapsedTimer waited;
+    waited.start();
+    bool ready = false;
+    QEventLoop loop;
+    QSocketNotifier writable(qintptr(descriptor), QSocketNotifier::Write);
+    QObject::connect(&writable, &QSocketNotifier::activated, &loop, [&] {
+        ready = true;
+        loop.quit();
+    });
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+#ifndef Q_OS_WIN
+    // Once the application is quitting (its window closed meanwhile) no event loop
+    // runs any more; the rest of the wait is a plain one rather than a busy loop.
+    const qint64 left = milliseconds - waited.elapsed();
+    if (!ready && left > 0) {
+        pollfd target{descriptor, POLLOUT, 0};
+        ::poll(&target, 1, int(left));
+    }
+#endif
+}
+
+SaveResult write_export_file(const QString& path, const QByteArray& bytes, const ExportWait& wait) {
     const QFileInfo target(path);
     if (target.exists() && !target.isFile() && !target.isDir())
-        return write_in_place(path, bytes);
+        return write_in_place(path, bytes, wait);
 
     QSaveFile file(path);
     // Unbuffered: every write reaches the system at once, so a failure shows in

@@ -1,11 +1,10 @@
 #include "app/kivo_serial_monitor.h"
 
 #include "capture/export_file.h"
-#include "capture/monitor_edit.h"
 #include "capture/export_formats.h"
+#include "capture/monitor_edit.h"
 #include "capture/time_stamp.h"
 #include "widgets/combo3d.h"
-
 
 namespace kivo {
 
@@ -31,8 +30,13 @@ void KivoSerialMonitor::_save_log(const QString& kind) {
         port = com_cb->currentText();
         baud = baud_cb->currentText();
     }
+    // A pipe or device that stops taking data holds the export for a while; the
+    // window keeps repainting and receiving meanwhile.
+    ExportWait wait;
+    wait.stall_ms = _seams.export_stall_ms;
+    wait.wait_writable = wait_writable_answering;
     const SaveResult result =
-        write_export_file(path, encode_text_file(export_text(ext, text, exported_at, port, baud)));
+        write_export_file(path, encode_text_file(export_text(ext, text, exported_at, port, baud)), wait);
     if (!result.ok) {
         _msg(QStringLiteral("Save Failed"), QStringLiteral("Error: ") + result.error, QStringLiteral("warn"));
         return;

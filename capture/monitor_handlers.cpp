@@ -1,5 +1,6 @@
 #include "app/kivo_serial_monitor.h"
 
+#include "app/button_text.h"
 #include "app/window_texts.h"
 #include "capture/log_line.h"
 #include "capture/monitor_document.h"
@@ -53,7 +54,7 @@ void KivoSerialMonitor::_log_local(const QString& line) {
 void KivoSerialMonitor::_toggle_stop() {
     _logging_stopped = !_logging_stopped;
     const bool paused = _logging_stopped;
-    stop_btn->setText(paused ? RESUME_TEXT : STOP_TEXT);
+    set_button_text(stop_btn, paused ? RESUME_TEXT : STOP_TEXT);
     stop_btn->setObjectName(paused ? QStringLiteral("stop_on") : QStringLiteral("stop_off"));
     _restyle();
     _apply_receive_buffer();

@@ -1,5 +1,6 @@
 #include "app/kivo_serial_monitor.h"
 
+#include "app/button_text.h"
 #include "app/constants.h"
 #include "app/window_texts.h"
 #include "capture/record_file.h"
@@ -25,7 +26,7 @@ void KivoSerialMonitor::_toggle_rec() {
         }
         _record_file = std::move(opened.file);
         rec_secs = 0;
-        rec_btn->setText(REC_ON_TEXT);
+        set_button_text(rec_btn, REC_ON_TEXT);
         rec_btn->setObjectName(QStringLiteral("rec_on"));
         _restyle();
         _log_local(QStringLiteral("[REC Started] ") + QDir::toNativeSeparators(_record_path));
@@ -45,7 +46,7 @@ void KivoSerialMonitor::_stop_recording(const QString& reason) {
     _record_on = false;
     if (rec_timer)
         rec_timer->stop();
-    rec_btn->setText(REC_OFF_TEXT);
+    set_button_text(rec_btn, REC_OFF_TEXT);
     rec_btn->setObjectName(QStringLiteral("rec_off"));
     _restyle();
     if (_record_file) {
@@ -74,9 +75,7 @@ void KivoSerialMonitor::_tick_rec() {
     ++rec_secs;
     const int minutes = rec_secs / 60;
     const int seconds = rec_secs % 60;
-    rec_btn->setText(REC_ON_TEXT + QStringLiteral("  %1:%2")
-                                       .arg(minutes, 2, 10, QLatin1Char('0'))
-                                       .arg(seconds, 2, 10, QLatin1Char('0')));
+    set_button_text(rec_btn, rec_running_text(minutes, seconds));
 }
 
 } // namespace kivo

@@ -1,14 +1,17 @@
 #include "capture/export_file.h"
 
+#include "app/broken_pipe.h"
 #include "support/child_process.h"
 
 #include <QtTest>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <thread>
 
 using namespace kivo;
@@ -23,6 +26,14 @@ QByteArray contents(const QString& path) {
 bool write_bytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Opens the read side of a FIFO without waiting for a writer; blocking reads.
+int open_reader(const QString& path) {
+    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+    if (fd >= 0)
+        fcntl(fd, F_SETFL, 0);
+    return fd;
 }
 
 mode_t file_type(const QString& path) {
@@ -183,6 +194,95 @@ private slots:
         QCOMPARE(child.output, QStringLiteral("error:") + qt_error_string(ENXIO));
         QCOMPARE(file_type(path), mode_t(S_IFIFO));
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("pipe")});
+    }
+
+    // A reader that holds the FIFO open and never reads: the export gives up once
+    // nothing has been taken for the stall time, waiting in short slices through
+    // the caller's wait, so that a window can keep answering.
+    void fifo_whose_reader_never_reads_gives_up() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pipe"));
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const int read_fd = open_reader(path);
+        QVERIFY(read_fd >= 0);
+        int waits = 0;
+        ExportWait wait;
+        wait.stall_ms = 300;
+        wait.wait_writable = [&](int descriptor, int milliseconds) {
+            ++waits;
+            pollfd ready{descriptor, POLLOUT, 0};
+            poll(&ready, 1, milliseconds);
+        };
+        QElapsedTimer took;
+        took.start();
+        const SaveResult result = write_export_file(path, QByteArray(1 << 20, 'x'), wait);
+        const qint64 elapsed = took.elapsed();
+        close(read_fd);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.error, QStringLiteral("The target took no data for 0.3 s"));
+        QVERIFY2(elapsed >= 300 && elapsed < 3000, qPrintable(QString::number(elapsed)));
+        QVERIFY2(waits >= 3, qPrintable(QString::number(waits)));
+        QCOMPARE(file_type(path), mode_t(S_IFIFO));
+    }
+
+    // A slow reader that keeps taking data is served to the end: the stall time
+    // counts from the last byte taken, not from the start.
+    void slow_reader_is_served_to_the_end() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pipe"));
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const int read_fd = open_reader(path);
+        QVERIFY(read_fd >= 0);
+        // A spare writer keeps the reader from seeing the end before the export opens.
+        const int spare_fd = open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+        QVERIFY(spare_fd >= 0);
+        const QByteArray bytes = QByteArray("0123456789abcdef").repeated(16 * 1024);
+        QByteArray received;
+        std::thread reader([&] {
+            QByteArray chunk(16 * 1024, '\0');
+            ssize_t n;
+            while ((n = read(read_fd, chunk.data(), chunk.size())) > 0) {
+                received.append(chunk.constData(), n);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+        ExportWait wait;
+        wait.stall_ms = 250;
+        const SaveResult result = write_export_file(path, bytes, wait);
+        close(spare_fd);
+        reader.join();
+        close(read_fd);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(received, bytes);
+    }
+
+    // The reader goes away while the export waits on the full pipe. The program
+    // ignores SIGPIPE, so the write fails with the system's reason instead of
+    // ending the process; run in a child to show that it lives on.
+    void fifo_whose_reader_dies_fails_with_the_reason() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pipe"));
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const test::ChildResult child = test::run_with_file_size_limit(1 << 30, [&] {
+            ignore_broken_pipe_signal();
+            alarm(20);
+            const int read_fd = open_reader(path);
+            if (read_fd < 0)
+                return QStringLiteral("no reader");
+            std::thread reader([read_fd] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                close(read_fd);
+            });
+            QElapsedTimer took;
+            took.start();
+            const SaveResult result = write_export_file(path, QByteArray(1 << 20, 'x'));
+            reader.join();
+            if (took.elapsed() >= EXPORT_STALL_MS)
+                return QStringLiteral("waited for the stall time");
+            return result.ok ? QStringLiteral("ok") : QStringLiteral("error:") + result.error;
+        });
+        QVERIFY2(child.exited, "the export ended the process");
+        QCOMPARE(child.output, QStringLiteral("error:") + qt_error_string(EPIPE));
     }
 
     // Copies of the null and full devices, made in a temporary folder: written

@@ -1,6 +1,7 @@
 // Hours with real devices: ones that vanish again and again, vanish while
 // reading is paused, stop reading what is sent, and a record file that can no
 // longer be written. Nothing may crash, leak, spin or lose monitor data.
+#include "app/broken_pipe.h"
 #include "app/constants.h"
 #include "app/kivo_serial_monitor.h"
 #include "app/window_texts.h"
@@ -19,6 +20,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -392,6 +394,57 @@ private slots:
         QCOMPARE(
             QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
             QStringList{QStringLiteral("node")});
+    }
+
+    // An export to a FIFO whose reader holds it open without reading, or goes
+    // away mid-export: the export gives up with "Save Failed" after a bounded
+    // wait, the window's timers keep running meanwhile, and the program lives on.
+    void exportToAPipeThatStopsTakingData_data() {
+        QTest::addColumn<bool>("reader_dies");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("reader never reads") << false << "The target took no data for 0.3 s";
+        QTest::newRow("reader dies") << true << qt_error_string(EPIPE);
+    }
+    void exportToAPipeThatStopsTakingData() {
+        QFETCH(bool, reader_dies);
+        QFETCH(QString, error);
+        ignore_broken_pipe_signal();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pipe"));
+        const QByteArray native = QFile::encodeName(path);
+        QCOMPARE(mkfifo(native.constData(), 0600), 0);
+        int read_fd = open(native.constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(read_fd >= 0);
+
+        auto clocks = std::make_shared<ManualClocks>();
+        MonitorSeams seams = test_seams(clocks);
+        seams.save_dialog = [path](QWidget*, const QString&, const QString&, const QString&) { return path; };
+        seams.export_stall_ms = reader_dies ? 20000 : 300;
+        KivoSerialMonitor window(seams);
+        // More than the pipe holds, so that the export has to wait on the reader.
+        window._append_monitor(QStringLiteral("exported line\n").repeated(20000), true);
+
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (++ticks == 5 && reader_dies) {
+                close(read_fd);
+                read_fd = -1;
+            }
+        });
+        ticker.start(20);
+        QElapsedTimer took;
+        took.start();
+        const auto shown = run_closing_messages([&] { window._save_log(QStringLiteral("txt")); });
+        const qint64 elapsed = took.elapsed();
+        if (read_fd >= 0)
+            close(read_fd);
+        QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
+        QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+        QCOMPARE(shown.size(), size_t(1));
+        QCOMPARE(shown[0].title, QStringLiteral("Save Failed"));
+        QCOMPARE(shown[0].text, QStringLiteral("Error: ") + error);
+        QVERIFY(window.monitor->toPlainText().contains(QStringLiteral("exported line")));
     }
 };
 

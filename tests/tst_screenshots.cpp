@@ -4,15 +4,19 @@
 // installed fonts are used.
 #include "app/constants.h"
 #include "app/kivo_serial_monitor.h"
+#include "capture/export_dialog.h"
 #include "support/serial_rig.h"
 #include "widgets/combo3d.h"
 #include "widgets/slide_switch.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -64,6 +68,41 @@ class TstScreenshots : public QObject {
         window().cmd_in->setText(command);
         window().send_btn->click();
         QVERIFY(!_rig->device->read(1000).isEmpty());
+    }
+
+    // The port row and the toolbar in each state of the state buttons, one strip below
+    // the other: nothing beside Connect, Stop or REC may move between them.
+    void toolbar_states() {
+        KivoSerialMonitor& w = window();
+        const QRect port_row = w.com_cb->geometry().united(w.baud_cb->geometry()).adjusted(-8, -8, 8, 8);
+        const QRect toolbar = w.auto_chk->geometry().united(w.rec_btn->geometry()).adjusted(-8, -8, 160, 8);
+        const QRect strip(0, port_row.top(), w.width(), toolbar.bottom() - port_row.top() + 1);
+        const auto take = [&] {
+            QTest::qWait(30);
+            return w.grab(strip).toImage();
+        };
+        QList<QImage> strips;
+        strips << take(); // connected, reading, recording
+        w.stop_btn->click();
+        strips << take(); // paused
+        w.stop_btn->click();
+        w.rec_btn->click();
+        strips << take(); // not recording
+        w.conn_btn->click();
+        strips << take(); // disconnected
+        w.conn_btn->click();
+        QVERIFY(w._ser);
+        _rig->take_over_timers();
+        w.rec_btn->click();
+
+        QImage all(strip.width(), strips.size() * (strip.height() + 6), QImage::Format_ARGB32);
+        all.fill(Qt::white);
+        QPainter painter(&all);
+        for (qsizetype i = 0; i < strips.size(); ++i)
+            painter.drawImage(0, int(i) * (strip.height() + 6), strips[i]);
+        painter.end();
+        const QString path = QDir(_out).filePath(QStringLiteral("12-toolbar-states.png"));
+        QVERIFY2(all.save(path), qPrintable(path));
     }
 
 private slots:
@@ -133,11 +172,16 @@ private slots:
         device_says("temp=23.9C hum=41%\r\n", 1000);
         window()._tick_rec();
         shot(QStringLiteral("5-recording"));
+        toolbar_states();
 
         // Keyboard focus moved onto a button by Tab.
         window().com_cb->setFocus(Qt::TabFocusReason);
         QTest::keyClick(window().com_cb, Qt::Key_Tab);
         shot(QStringLiteral("6-keyboard-focus"));
+        // On to the mode switch, which takes the keyboard focus and its ring like a button.
+        QTest::keyClick(window().conn_btn, Qt::Key_Tab);
+        QTest::keyClick(window().baud_cb, Qt::Key_Tab);
+        shot(QStringLiteral("6b-switch-focus"));
 
         window().baud_cb->showPopup();
         screen_shot(QStringLiteral("7-baud-list"));
@@ -151,6 +195,30 @@ private slots:
         });
         QTest::mouseClick(window().windowHandle(), Qt::RightButton, {},
                           window().monitor->viewport()->mapTo(&window(), QPoint(260, 120)));
+
+        // The Export dialog as TXT, CSV, JSON, HTML and Ctrl+S open it.
+        QTimer::singleShot(400, this, [this] {
+            screen_shot(QStringLiteral("9-export-dialog"));
+            if (QWidget* dialog = QApplication::activeModalWidget())
+                dialog->close();
+        });
+        ask_export_path(&window(), QStringLiteral("Export"), QStringLiteral("serial_log.txt"),
+                        QStringLiteral("*.txt"));
+
+        // Enough lines for the monitor's scroll bars, with the pointer over the handle.
+        for (int i = 0; i < 120; ++i)
+            device_says(QStringLiteral("temp=%1C hum=%2% sample=%3 of a long run of readings\r\n")
+                            .arg(23.9 + (i % 7) * 0.1, 0, 'f', 1)
+                            .arg(41 + i % 3)
+                            .arg(i, 4, 10, QLatin1Char('0'))
+                            .toUtf8(),
+                        20);
+        QScrollBar* bar = window().monitor->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        shot(QStringLiteral("10-scroll-bars"));
+        QTest::mouseMove(window().windowHandle(),
+                         bar->mapTo(&window(), QPoint(bar->width() / 2, bar->height() / 2)));
+        shot(QStringLiteral("11-scroll-bar-hover"));
 
         window().conn_btn->click();
     }

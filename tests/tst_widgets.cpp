@@ -8,8 +8,10 @@
 #include "widgets/status_led.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTest>
@@ -156,11 +158,39 @@ private slots:
         QTest::mousePress(&sw, Qt::RightButton);
         QCOMPARE(calls, (QList<bool>{false, true}));
 
+        // Space toggles once per press, as on a check box; a held Space does not
+        // flicker, and Return does nothing.
         calls.clear();
-        sw.setFocus();
+        QCOMPARE(sw.focusPolicy(), Qt::TabFocus);
         QTest::keyClick(&sw, Qt::Key_Space);
+        QCOMPARE(calls, QList<bool>{false});
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+        QApplication::sendEvent(&sw, &repeat);
         QTest::keyClick(&sw, Qt::Key_Return);
-        QVERIFY(calls.isEmpty());
+        QCOMPARE(calls, QList<bool>{false});
+    }
+
+    // Assistive tools see a check box, checked in HEX mode, with a press and a
+    // toggle action that flip the mode.
+    void switchIsAToggleForAssistiveTools() {
+        SlideSwitch sw(nullptr);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&sw);
+        QVERIFY(face);
+        QCOMPARE(face->role(), QAccessible::CheckBox);
+        QVERIFY(face->state().checkable);
+        QVERIFY(face->state().focusable);
+        QVERIFY(!face->state().checked);
+        QAccessibleActionInterface* actions = face->actionInterface();
+        QVERIFY(actions);
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(sw.is_hex());
+        QVERIFY(face->state().checked);
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(!sw.is_hex());
+        QVERIFY(!face->state().checked);
     }
 
     void switchWithoutCallbackStillToggles() {

@@ -1,6 +1,7 @@
 // The window without a mouse and without sight: Tab walks the controls row by row, the
 // focused control shows it in the window's blue, and the painted controls say what they
 // show to assistive tools.
+#include "app/button_text.h"
 #include "app/kivo_serial_monitor.h"
 #include "support/serial_rig.h"
 #include "support/window_fixture.h"
@@ -13,6 +14,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -74,7 +77,7 @@ private slots:
         show_window();
         const QString monitor_text = w.monitor->toPlainText();
 
-        QList<QWidget*> expected{w.com_cb, w.conn_btn, w.baud_cb};
+        QList<QWidget*> expected{w.com_cb, w.conn_btn, w.baud_cb, w.mode_switch};
         if (hex)
             expected << w.bits_cb << w.parity_cb << w.stop_cb << w.intv;
         else
@@ -122,12 +125,26 @@ private slots:
         QVERIFY(w.baud_cb->hasFocus());
         QCOMPARE(ring()->target(), nullptr);
 
+        // The mode switch, which draws no focus of its own, is ringed too, and Space flips it.
+        QTest::keyClick(w.baud_cb, Qt::Key_Tab);
+        QVERIFY(w.mode_switch->hasFocus());
+        QCOMPARE(ring()->target(), w.mode_switch);
+        QCOMPARE(ring()->geometry(), w.mode_switch->geometry().adjusted(-4, -4, 4, 4));
+        QTest::keyClick(w.mode_switch, Qt::Key_Space);
+        QVERIFY(w.mode_switch->is_hex());
+
         w.auto_chk->setFocus(Qt::BacktabFocusReason);
         QCOMPARE(ring()->target(), w.auto_chk);
 
         QTest::mouseClick(button("Copy"), Qt::LeftButton);
         QVERIFY(button("Copy")->hasFocus());
         QCOMPARE(ring()->target(), nullptr);
+
+        // A click flips the mode switch and leaves the focus where the typing goes on.
+        w.cmd_in->setFocus(Qt::MouseFocusReason);
+        QTest::mouseClick(w.mode_switch, Qt::LeftButton);
+        QVERIFY(!w.mode_switch->is_hex());
+        QVERIFY(w.cmd_in->hasFocus());
     }
 
     // The boxes (combo boxes, the interval, the monitor) take the command field's blue
@@ -171,6 +188,93 @@ private slots:
         w.cmd_in->setFocus(Qt::TabFocusReason);
         QVERIFY(w.cmd_in->hasFocus());
         QCOMPARE(watch.changes, 0);
+    }
+
+    // Assistive tools name each box by its caption, never by the value it holds; the
+    // caption is the box's buddy, so that it is also announced as its label.
+    void boxesAreNamedByTheirCaptions_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("port") << "com_cb"
+                              << "COM Port";
+        QTest::newRow("baud rate") << "baud_cb"
+                                   << "Baud Rate";
+        QTest::newRow("line ending") << "line_cb"
+                                     << "Line Ending";
+        QTest::newRow("data bits") << "bits_cb"
+                                   << "Data Bits";
+        QTest::newRow("parity") << "parity_cb"
+                                << "Parity";
+        QTest::newRow("stop bits") << "stop_cb"
+                                   << "Stop Bits";
+        QTest::newRow("interval") << "intv"
+                                  << "Interval";
+    }
+    void boxesAreNamedByTheirCaptions() {
+        QFETCH(QString, box);
+        QFETCH(QString, caption);
+        KivoSerialMonitor& w = window();
+        const QHash<QString, QWidget*> boxes{
+            {"com_cb", w.com_cb},   {"baud_cb", w.baud_cb},     {"line_cb", w.line_cb},
+            {"bits_cb", w.bits_cb}, {"parity_cb", w.parity_cb}, {"stop_cb", w.stop_cb},
+            {"intv", w.intv}};
+        QWidget* control = boxes.value(box);
+        QVERIFY(control);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+        QCOMPARE(face->text(QAccessible::Name), caption);
+        const auto labels = face->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.first().first->text(QAccessible::Name), caption);
+        if (auto* combo = qobject_cast<QComboBox*>(control)) {
+            QCOMPARE(face->role(), QAccessible::ComboBox);
+            QCOMPARE(face->text(QAccessible::Value), combo->currentText());
+            QVERIFY(face->actionInterface()->actionNames().contains(
+                QAccessibleActionInterface::showMenuAction()));
+        }
+    }
+
+    // The monitor has a name; buttons are named by their words, without the pictograph,
+    // and keep that as their state changes their text.
+    void monitorAndButtonsHaveNamesWithoutPictographs() {
+        _window.reset();
+        SerialRig rig(SerialRig::Ports::Pty);
+        KivoSerialMonitor& w = *rig.window;
+        QCOMPARE(accessible_name(w.monitor), QStringLiteral("Serial log"));
+        QStringList names;
+        for (QPushButton* candidate : w.findChildren<QPushButton*>())
+            names << accessible_name(candidate);
+        QCOMPARE(names, (QStringList{"Connect", "Stop", "Clear", "TXT", "CSV", "JSON", "HTML", "Copy",
+                                     "REC OFF", "Send"}));
+
+        w.stop_btn->click();
+        QCOMPARE(accessible_name(w.stop_btn), QStringLiteral("Resume"));
+        w.stop_btn->click();
+        QCOMPARE(accessible_name(w.stop_btn), QStringLiteral("Stop"));
+        QVERIFY(rig.connect_port());
+        QCOMPARE(accessible_name(w.conn_btn), QStringLiteral("Disconnect"));
+        w.rec_btn->click();
+        QVERIFY(w._record_on);
+        QCOMPARE(accessible_name(w.rec_btn), QStringLiteral("REC ON"));
+        w._tick_rec();
+        QCOMPARE(accessible_name(w.rec_btn), QStringLiteral("REC ON 00:01"));
+        w.rec_btn->click();
+        QCOMPARE(accessible_name(w.rec_btn), QStringLiteral("REC OFF"));
+    }
+
+    void pictographIsCutFromTheName_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("with variation selector") << QString::fromUtf8("\u23F8\uFE0F Stop") << "Stop";
+        QTest::newRow("outside the basic plane") << QString::fromUtf8("\U0001F4BE TXT") << "TXT";
+        QTest::newRow("spaces inside") << QString::fromUtf8("\u25CF REC ON  00:02") << "REC ON 00:02";
+        QTest::newRow("no pictograph") << "Disconnect"
+                                       << "Disconnect";
+        QTest::newRow("symbol later on") << QString::fromUtf8("A \u25CF") << QString::fromUtf8("A \u25CF");
+    }
+    void pictographIsCutFromTheName() {
+        QFETCH(QString, text);
+        QFETCH(QString, name);
+        QCOMPARE(text_without_pictograph(text), name);
     }
 
     // The painted controls of the running window name what they show, and follow it:

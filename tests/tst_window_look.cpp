@@ -1,7 +1,9 @@
 // The window's look and keys: style sheet and arrow images at start, restyle on a
 // changed button name, the monitor menu and the Ctrl+L / Ctrl+S shortcuts.
+#include "app/button_text.h"
 #include "app/constants.h"
 #include "app/kivo_serial_monitor.h"
+#include "app/pictograph_fonts.h"
 #include "app/window_style.h"
 #include "app/window_texts.h"
 #include "support/window_fixture.h"
@@ -9,20 +11,28 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFontDatabase>
+#include <QGlyphRun>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRawFont>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStyleOptionButton>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 
 using namespace kivo;
@@ -112,8 +122,10 @@ private slots:
         const QDir data(app_dirs().kivofiles_dir);
         QCOMPARE(QImage(data.filePath(ARROW_DOWN_FILE)).size(), QSize(12, 8));
         QCOMPARE(QImage(data.filePath(ARROW_UP_FILE)).size(), QSize(12, 8));
+        QCOMPARE(QImage(data.filePath(CHECK_FILE)).size(), QSize(16, 16));
         const QString sheet =
-            window_style_sheet(data.filePath(ARROW_DOWN_FILE), data.filePath(ARROW_UP_FILE));
+            window_style_sheet({data.filePath(ARROW_DOWN_FILE), data.filePath(ARROW_UP_FILE),
+                                data.filePath(CHECK_FILE), pictograph_button_families(WINDOW_FONT_FAMILIES)});
         QCOMPARE(window().styleSheet(), sheet);
         QVERIFY(sheet.contains(QStringLiteral("url(\"")));
     }
@@ -285,7 +297,8 @@ private slots:
         rec->setText(text);
         rec->setObjectName(look);
         window()._restyle();
-        QTRY_COMPARE(rec->width(), rec->sizeHint().width());
+        // The button holds the width of its widest text, never less than this one's.
+        QTRY_COMPARE(rec->width(), std::max(rec->sizeHint().width(), rec->minimumWidth()));
         QCOMPARE(rec->height(), 32);
 
         // Across the middle of the button, between its 2-px side borders: the face, then
@@ -305,6 +318,154 @@ private slots:
         QVERIFY2(first >= 2 + 6, qPrintable(QStringLiteral("text starts at x = %1").arg(first)));
         QVERIFY2(last <= picture.width() - 3 - 6,
                  qPrintable(QStringLiteral("text ends at x = %1 of %2").arg(last).arg(picture.width())));
+    }
+
+    // A state button keeps the width of its widest text: nothing in the port row or the
+    // toolbar moves as Connect, Stop and REC change, and every text still fits.
+    void stateButtonsKeepTheirWidths() {
+        KivoSerialMonitor& w = window();
+        show_window();
+        const auto places = [&w] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QList<QRect> rects{w.baud_cb->geometry(), w.auto_chk->geometry()};
+            for (QPushButton* button : w.findChildren<QPushButton*>())
+                rects << button->geometry();
+            return rects;
+        };
+        const auto fits = [](QPushButton* button) { return button->width() >= button->sizeHint().width(); };
+        const QList<QRect> before = places();
+
+        w._apply_port_open_ui();
+        w._toggle_stop();
+        w.rec_btn->click();
+        QVERIFY(w._record_on);
+        QCOMPARE(places(), before);
+        for (const int seconds : {1, 11 * 60 + 11, 59 * 60 + 59, 88 * 60 + 8}) {
+            w.rec_secs = seconds - 1;
+            w._tick_rec();
+            QCOMPARE(places(), before);
+            QVERIFY2(fits(w.rec_btn), qPrintable(w.rec_btn->text()));
+        }
+        QVERIFY(fits(w.conn_btn));
+        QVERIFY(fits(w.stop_btn));
+
+        w.rec_btn->click();
+        w._toggle_stop();
+        w._apply_port_closed_ui();
+        QCOMPARE(places(), before);
+    }
+
+    // Pictographs are drawn from a colour emoji face where one is installed, and the
+    // letters and digits beside them never are (emoji faces carry digits too).
+    void pictographsComeFromAColourFace() {
+        const QStringList families = pictograph_button_families(WINDOW_FONT_FAMILIES);
+        QCOMPARE(families.mid(0, 3), WINDOW_FONT_FAMILIES.mid(0, 3));
+        QCOMPARE(families.last(), QStringLiteral("sans-serif"));
+        QString colour;
+        for (const QString& emoji : COLOUR_EMOJI_FAMILIES)
+            if (QFontDatabase::hasFamily(emoji) && colour.isEmpty())
+                colour = emoji;
+        if (colour.isEmpty())
+            QSKIP("no colour emoji face is installed");
+
+        QFont font;
+        font.setFamilies(families);
+        font.setPixelSize(14);
+        QTextLayout layout(QString::fromUtf8("\U0001F4CA CSV 09:41"), font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        qsizetype colour_glyphs = 0;
+        for (const QGlyphRun& run : layout.glyphRuns())
+            if (run.rawFont().familyName() == colour)
+                colour_glyphs += run.glyphIndexes().size();
+        QCOMPARE(colour_glyphs, 1);
+    }
+
+    // Whatever face draws a pictograph, a button is as tall as its words alone make it.
+    void pictographsLeaveTheButtonHeights() {
+        KivoSerialMonitor& w = window();
+        show_window();
+        for (QPushButton* button : w.findChildren<QPushButton*>()) {
+            const QString words = text_without_pictograph(button->text());
+            if (words == button->text() || button->objectName().startsWith(QStringLiteral("rec")) ||
+                button->objectName().startsWith(QStringLiteral("stop")))
+                continue;
+            QPushButton plain(words, &w);
+            plain.setObjectName(button->objectName());
+            plain.ensurePolished();
+            QCOMPARE(button->height(), plain.sizeHint().height());
+        }
+    }
+
+    // The monitor's scroll bars show a handle a user can see and grab: at least 8 px
+    // across, in the window's blue, darker under the pointer.
+    void scrollBarHandleIsVisibleAndGrabbable() {
+        KivoSerialMonitor& w = window();
+        w._append_monitor(QStringLiteral("a line of the log\n").repeated(400));
+        show_window();
+        QScrollBar* bar = w.monitor->verticalScrollBar();
+        QTRY_VERIFY(bar->isVisible());
+        bar->setValue(bar->maximum() / 2);
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Vertical;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = option.sliderValue = bar->value();
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        const QRect groove =
+            bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+        const QRect handle =
+            bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        QVERIFY2(bar->width() >= 12, qPrintable(QString::number(bar->width())));
+        QVERIFY2(handle.height() >= 30, qPrintable(QString::number(handle.height())));
+        QVERIFY(groove.contains(handle));
+
+        const auto colour_at = [bar](const QPoint& at) { return QColor(bar->grab().toImage().pixel(at)); };
+        const QPoint centre = handle.center();
+        const QColor resting = colour_at(centre);
+        QCOMPARE(resting, QColor(0x9c, 0xcf, 0xff));
+        // The handle spans at least 8 px across its middle.
+        int across = 0;
+        const QImage picture = bar->grab().toImage();
+        for (int x = 0; x < picture.width(); ++x)
+            across += QColor(picture.pixel(x, centre.y())) == resting ? 1 : 0;
+        QVERIFY2(across >= 8, qPrintable(QString::number(across)));
+        // The track is set off from the monitor's white.
+        QCOMPARE(colour_at(QPoint(centre.x(), handle.bottom() + 6)), QColor(0xea, 0xf4, 0xff));
+
+        QTest::mouseMove(bar, centre);
+        QTRY_COMPARE(colour_at(centre), QColor(0x4a, 0x9e, 0xff));
+    }
+
+    // The checked Auto-Scroll box shows a white tick on its blue fill, not the fill alone.
+    void checkedBoxShowsATick() {
+        KivoSerialMonitor& w = window();
+        show_window();
+        QStyleOptionButton option;
+        option.initFrom(w.auto_chk);
+        const QRect box =
+            w.auto_chk->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, w.auto_chk);
+        const auto count = [&](bool checked) {
+            w.auto_chk->setChecked(checked);
+            const QImage picture = w.auto_chk->grab().toImage();
+            int white = 0, blue = 0;
+            for (int y = box.top() + 4; y <= box.bottom() - 4; ++y)
+                for (int x = box.left() + 4; x <= box.right() - 4; ++x) {
+                    const QColor c(picture.pixel(x, y));
+                    white += c.lightness() > 240 ? 1 : 0;
+                    blue += c == QColor(0x4a, 0x9e, 0xff) ? 1 : 0;
+                }
+            return std::pair{white, blue};
+        };
+        const auto [white_on, blue_on] = count(true);
+        QVERIFY2(blue_on > 20 && white_on > 8,
+                 qPrintable(QStringLiteral("%1 %2").arg(white_on).arg(blue_on)));
+        const auto [white_off, blue_off] = count(false);
+        QCOMPARE(blue_off, 0);
+        QVERIFY(white_off > white_on);
     }
 
     void shortcutsBelongToTheWindow() {

@@ -161,20 +161,32 @@ void TestWindowStyle::sheet_has_all_rules_in_order() {
         "QSpinBox:focus",
         "QTextEdit:focus",
         "QPushButton:focus, QCheckBox:focus",
+        "QCheckBox::indicator:checked",
+        "QScrollBar:vertical",
+        "QScrollBar:horizontal",
+        "QScrollBar::handle:vertical",
+        "QScrollBar::handle:horizontal",
+        "QScrollBar::handle:hover",
+        "QScrollBar::handle:pressed",
+        "QScrollBar::add-line, QScrollBar::sub-line",
+        "QScrollBar::add-page, QScrollBar::sub-page",
+        "QPushButton",
     };
     const QString down = QStringLiteral("C:\\Tools\\KivoFiles\\arrow_down.png");
     const QString up = QStringLiteral("C:\\Tools\\KivoFiles\\arrow_up.png");
+    const QString check = QStringLiteral("C:\\Tools\\KivoFiles\\check.png");
 
     // The selectors as the text carries them, read back from the sheet itself.
-    const QString sheet = window_style_sheet(down, up);
+    const QString sheet = window_style_sheet({down, up, check});
     QStringList selectors;
     const QRegularExpression rule(QStringLiteral("([^{}]+)\\{([^{}]*)\\}"));
     for (auto it = rule.globalMatch(sheet); it.hasNext();)
         selectors << it.next().captured(1).trimmed();
     QCOMPARE(selectors, expected);
 
-    const QList<StyleRule> rules = window_style_rules(down, up);
-    QCOMPARE(rules.size(), 41);
+    const QList<StyleRule> rules = window_style_rules({down, up, check});
+    QCOMPARE(rules.size(), 51);
+    QCOMPARE(rules[41].declarations, QStringLiteral("image: url(C:/Tools/KivoFiles/check.png)"));
     QCOMPARE(rules[25].declarations,
              QStringLiteral("image: url(C:/Tools/KivoFiles/arrow_down.png); width: 12px; height: 8px"));
     QCOMPARE(rules[35].declarations,
@@ -184,7 +196,8 @@ void TestWindowStyle::sheet_has_all_rules_in_order() {
 }
 
 void TestWindowStyle::sheet_takes_palette_colours() {
-    const QList<StyleRule> rules = window_style_rules(QStringLiteral("/d.png"), QStringLiteral("/u.png"));
+    const QList<StyleRule> rules =
+        window_style_rules({QStringLiteral("/d.png"), QStringLiteral("/u.png"), QStringLiteral("/c.png")});
     QCOMPARE(
         rules[0].declarations,
         QStringLiteral("color: #1a1f2b; font-family: Pretendard, Segoe UI, Apple SD Gothic Neo, sans-serif; "
@@ -214,7 +227,8 @@ void TestWindowStyle::sheet_takes_palette_colours() {
     for (int focus_rule = 37; focus_rule <= 39; ++focus_rule)
         QCOMPARE(rules[focus_rule].declarations, QStringLiteral("border: 2px solid #4a9eff"));
     // Every value in the sheet is a concrete colour: no palette key went missing.
-    const QString sheet = window_style_sheet(QStringLiteral("/d.png"), QStringLiteral("/u.png"));
+    const QString sheet =
+        window_style_sheet({QStringLiteral("/d.png"), QStringLiteral("/u.png"), QStringLiteral("/c.png")});
     QVERIFY(!sheet.contains(QStringLiteral("solid ;")));
     QVERIFY(!sheet.contains(QStringLiteral("color: ;")));
     QVERIFY(!sheet.contains(QStringLiteral("stop:0 ,")));
@@ -288,7 +302,8 @@ void TestWindowStyle::arrows_render_from_awkward_folders() {
 
     QWidget host;
     host.setStyleSheet(
-        window_style_sheet(QDir(data_dir).filePath(ARROW_DOWN_FILE), QDir(data_dir).filePath(ARROW_UP_FILE)));
+        window_style_sheet({QDir(data_dir).filePath(ARROW_DOWN_FILE), QDir(data_dir).filePath(ARROW_UP_FILE),
+                            QDir(data_dir).filePath(CHECK_FILE)}));
     auto* layout = new QVBoxLayout(&host);
     auto* combo = new QComboBox;
     combo->addItems({QStringLiteral("115200"), QStringLiteral("9600")});

@@ -12,7 +12,8 @@ FocusRing::FocusRing(QWidget* window) : QWidget(window) {
     hide();
 }
 
-void FocusRing::watch(QWidget* control) {
+void FocusRing::watch(QWidget* control, qreal radius) {
+    _radii.insert(control, radius);
     control->installEventFilter(this);
 }
 
@@ -43,6 +44,7 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
 
 void FocusRing::_ring(QWidget* control) {
     _target = control;
+    _radius = _radii.value(control, RADIUS);
     _place();
     raise();
     show();
@@ -60,7 +62,7 @@ void FocusRing::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(QColor(QStringLiteral("#4a9eff")), WIDTH));
     painter.setBrush(Qt::NoBrush);
     const qreal half = WIDTH / 2.0;
-    painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), RADIUS, RADIUS);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), _radius, _radius);
 }
 
 } // namespace kivo

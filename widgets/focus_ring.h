@@ -1,12 +1,13 @@
 #pragma once
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
 namespace kivo {
 
 // A #4a9eff ring drawn just outside whichever watched control has the keyboard focus, for
-// controls whose own look shows no focus (the window's buttons and check box). It follows
+// controls whose own look shows no focus (the window's buttons, check box and mode switch). It follows
 // focus that comes from the keyboard or returns with the window, not a mouse click, which
 // already shows where the user is.
 class FocusRing : public QWidget {
@@ -22,8 +23,9 @@ public:
     // The ring lives in window, above its other children.
     explicit FocusRing(QWidget* window);
 
-    // Rings control while it has keyboard focus. control lies inside the ring's window.
-    void watch(QWidget* control);
+    // Rings control while it has keyboard focus, with the given corner radius (a pill-shaped
+    // control wants half the ring's height). control lies inside the ring's window.
+    void watch(QWidget* control, qreal radius = RADIUS);
 
     // The control ringed now, or null while the ring is hidden.
     QWidget* target() const { return isVisible() ? _target.data() : nullptr; }
@@ -37,6 +39,8 @@ private:
     void _place();
 
     QPointer<QWidget> _target;
+    QHash<const QObject*, qreal> _radii;
+    qreal _radius = RADIUS;
 };
 
 } // namespace kivo

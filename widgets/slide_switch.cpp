@@ -1,6 +1,10 @@
 #include "widgets/slide_switch.h"
 
+#include "widgets/slide_switch_accessible.h"
+
+#include <QAccessible>
 #include <QFont>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,8 +12,13 @@
 namespace kivo {
 
 SlideSwitch::SlideSwitch(Callback on_changed, QWidget* parent) : QWidget(parent), _cb(std::move(on_changed)) {
+    // First: the interface assistive tools are handed at the first change is the one they keep.
+    install_slide_switch_accessible();
     setFixedSize(130, 36);
     setCursor(Qt::PointingHandCursor);
+    // Tab reaches it like any other control. A click flips it without taking the focus,
+    // so that typing in the command field goes on after a change of mode.
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleDescription(QStringLiteral("Switches the monitor between ASCII text and HEX bytes"));
     _name_mode();
 }
@@ -20,6 +29,10 @@ void SlideSwitch::set_hex(bool v) {
     _hex = v;
     _name_mode();
     update();
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
     if (_cb)
         _cb(_hex);
 }
@@ -33,6 +46,17 @@ void SlideSwitch::mousePressEvent(QMouseEvent* event) {
     // Consumed here: the base class never sees the press.
     event->accept();
     set_hex(!_hex);
+}
+
+void SlideSwitch::keyPressEvent(QKeyEvent* event) {
+    // Space toggles once per press, as it does a check box; a held key does not flicker.
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        if (!event->isAutoRepeat())
+            set_hex(!_hex);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SlideSwitch::paintEvent(QPaintEvent*) {

@@ -6,7 +6,9 @@
 
 namespace kivo {
 
-// The ASCII/HEX mode switch: a press anywhere toggles it; the callback hears only real changes.
+// The ASCII/HEX mode switch: a press anywhere, or Space while it has the keyboard focus,
+// toggles it; the callback hears only real changes. Assistive tools see a check box,
+// checked in HEX mode.
 class SlideSwitch : public QWidget {
     Q_OBJECT
 public:
@@ -19,6 +21,7 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
