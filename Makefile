@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 30
 FUZZ_TARGETS := $(patsubst fuzz/%.cpp,%,$(wildcard fuzz/fuzz_*.cpp))
 
 .PHONY: run test test-sanitize fuzz-smoke build build-app build-install deps configure bench bench-x11 clean
-.PHONY: install uninstall
+.PHONY: install uninstall package package-check
 
 # Where make install puts the program: per user by default, no root needed.
 PREFIX ?= $(HOME)/.local
@@ -88,6 +88,23 @@ uninstall:
 		echo "Nothing to uninstall: $(BUILD_DIR) holds no install (run make install first)."; exit 1; \
 	fi
 	@DESTDIR="$(DESTDIR)" cmake -P $(BUILD_DIR)/kivo_uninstall.cmake
+
+# A Debian package of the program, built by CPack into $(BUILD_DIR) and checked with
+# lintian, whose errors fail the target (warnings are printed).
+PACKAGE_GLOB = $(BUILD_DIR)/kivo-serialmonitor_*.deb
+
+package: build-install
+	@sh scripts/install-deps.sh lintian
+	@rm -f $(PACKAGE_GLOB)
+	@cd $(BUILD_DIR) && cpack -G DEB
+	@lintian --fail-on error --pedantic $(PACKAGE_GLOB)
+
+# The package installed with apt-get on a clean Debian 12 root (debootstrap, kept in
+# $(BUILD_DIR)/package-check), started there as an ordinary user and removed again.
+# Needs root and a few minutes; CI runs the quicker dpkg --root test in make test instead.
+package-check: package
+	@sh scripts/install-deps.sh debootstrap
+	@sh scripts/check-package.sh $(PACKAGE_GLOB)
 
 # The receive-path benchmark, offscreen: the short matrix, the CPU rows and the
 # long rows (millions of lines, a day of data). bench-x11 runs the same on a

@@ -2,6 +2,7 @@
 // and how a start-up that cannot make them ends.
 #include "app/constants.h"
 #include "app/startup.h"
+#include "support/unprivileged.h"
 #include "support/window_fixture.h"
 
 #include <QDir>
@@ -10,21 +11,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 using namespace kivo;
+using kivo::test::make_data_home;
+using kivo::test::run_unprivileged;
+using kivo::test::set_mode;
 
 namespace {
-
-// The user that root runs the program as, so that folders closed to others stay closed.
-constexpr uid_t UNPRIVILEGED_ID = 65534;
-// The child modifier's own exit status when it cannot drop root.
-constexpr int CANNOT_DROP_ROOT = 99;
-
-bool set_mode(const QString& path, mode_t mode) {
-    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
-}
 
 // Copies the executable into dir and gives the copy's path.
 QString install_copy(const QTemporaryDir& dir) {
@@ -44,24 +36,6 @@ QProcessEnvironment environment(const QString& data_home, bool display) {
     if (display)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     return env;
-}
-
-// Root writes anywhere: run the program as an unprivileged user instead.
-void run_unprivileged(QProcess& app) {
-    if (::geteuid() != 0)
-        return;
-    app.setChildProcessModifier([] {
-        if (::setgid(UNPRIVILEGED_ID) != 0 || ::setuid(UNPRIVILEGED_ID) != 0)
-            ::_exit(CANNOT_DROP_ROOT);
-    });
-}
-
-// A data home the unprivileged user can write to (or, with writable false, cannot).
-QString make_data_home(const QTemporaryDir& dir, bool writable) {
-    const QString home = dir.filePath(QStringLiteral("data home"));
-    if (!QDir().mkpath(home) || !set_mode(dir.path(), 0755) || !set_mode(home, writable ? 0777 : 0555))
-        return {};
-    return home;
 }
 
 // Where the program keeps KivoFiles in the user's data location.
