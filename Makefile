@@ -104,7 +104,7 @@ package: build-install
 # Needs root and a few minutes; CI runs the quicker dpkg --root test in make test instead.
 package-check: package
 	@sh scripts/install-deps.sh debootstrap
-	@sh scripts/check-package.sh $(PACKAGE_GLOB)
+	@KIVO_CHECK_DIR=$(BUILD_DIR)/package-check sh scripts/check-package.sh $(PACKAGE_GLOB)
 
 # The receive-path benchmark, offscreen: the short matrix, the CPU rows and the
 # long rows (millions of lines, a day of data). bench-x11 runs the same on a
