@@ -8,7 +8,7 @@
 # Usage: check-package.sh path/to/kivo-serialmonitor_VERSION_ARCH.deb
 # Needs root (debootstrap, chroot) and Debian's package mirror. The clean root is made
 # once with debootstrap and kept as a tarball in KIVO_CHECK_DIR (default
-# build/package-check); every run unpacks it afresh.
+# build/package-check); every run unpacks it afresh, and removes it again when all is well.
 set -eu
 
 if [ $# -ne 1 ] || [ ! -f "$1" ]; then
@@ -79,4 +79,7 @@ in_root apt-get remove -y -q kivo-serialmonitor >>"$work/apt.log" 2>&1 || { tail
     fail "the program is still installed"
 [ "$(cat "$root$recording")" = OK ] || fail "the recording is gone"
 echo "program removed; $recording kept"
+# The root is left in place only when a check failed, to look into.
+umount "$root/proc"
+rm -rf "$root"
 echo "package check passed"
