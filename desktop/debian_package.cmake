@@ -26,7 +26,7 @@ function(kivo_gzip source output)
 endfunction()
 configure_file(${KIVO_DEBIAN_SOURCE}/changelog.in ${KIVO_DEBIAN_BINARY}/changelog @ONLY)
 configure_file(${KIVO_DEBIAN_SOURCE}/copyright.in ${KIVO_DEBIAN_BINARY}/copyright @ONLY)
-configure_file(${KIVO_DEBIAN_SOURCE}/kivo-serialmonitor.1 ${KIVO_DEBIAN_BINARY}/kivo-serialmonitor.1 COPYONLY)
+configure_file(${KIVO_DEBIAN_SOURCE}/kivo-serialmonitor.1.in ${KIVO_DEBIAN_BINARY}/kivo-serialmonitor.1 @ONLY)
 kivo_gzip(${KIVO_DEBIAN_BINARY}/changelog ${KIVO_DEBIAN_BINARY}/changelog.gz)
 kivo_gzip(${KIVO_DEBIAN_BINARY}/kivo-serialmonitor.1 ${KIVO_DEBIAN_BINARY}/kivo-serialmonitor.1.gz)
 
