@@ -9,8 +9,8 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 30
 FUZZ_TARGETS := $(patsubst fuzz/%.cpp,%,$(wildcard fuzz/fuzz_*.cpp))
 
-.PHONY: run test test-sanitize fuzz-smoke build deps configure bench bench-x11 clean
-.PHONY: install uninstall
+.PHONY: run test test-sanitize fuzz-smoke build build-app build-install deps configure bench bench-x11 clean
+.PHONY: install uninstall package package-check
 
 # Where make install puts the program: per user by default, no root needed.
 PREFIX ?= $(HOME)/.local
@@ -24,7 +24,15 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# Only what running needs (the program; the build copies its icons beside it), none of the tests.
+build-app: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target KivoSerialMonitor
+
+# Installing and packaging add the logo at the theme's icon sizes.
+build-install: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target KivoSerialMonitor kivo_theme_icons
+
+run: build-app
 	@if [ -z "$${DISPLAY:-}" ] && [ -z "$${WAYLAND_DISPLAY:-}" ] && [ -z "$${QT_QPA_PLATFORM:-}" ]; then \
 		echo "No display found (DISPLAY and WAYLAND_DISPLAY are unset)."; \
 		echo "Run the monitor on a desktop session, or under a virtual display:"; \
@@ -68,17 +76,35 @@ fuzz-smoke:
 # The program and its icons in PREFIX/lib/kivo-serialmonitor (KivoFiles goes beside
 # it), the link PREFIX/bin/kivo-serialmonitor, the menu entry, theme icons and
 # AppStream file. DESTDIR stages the whole tree elsewhere, as packagers do.
-install: build
+install: build-install
 	@prefix="$(PREFIX)"; case "$$prefix" in /*) ;; *) prefix="$$(pwd)/$$prefix" ;; esac; \
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$$prefix"
 
 # Removes exactly what the last make install put in place (its manifest in
-# $(BUILD_DIR)); KivoFiles, with the recordings, stays.
+# $(BUILD_DIR)) and the folders it made that are empty now; KivoFiles, with the
+# recordings, stays.
 uninstall:
 	@if [ ! -f $(BUILD_DIR)/kivo_uninstall.cmake ]; then \
 		echo "Nothing to uninstall: $(BUILD_DIR) holds no install (run make install first)."; exit 1; \
 	fi
 	@DESTDIR="$(DESTDIR)" cmake -P $(BUILD_DIR)/kivo_uninstall.cmake
+
+# A Debian package of the program, built by CPack into $(BUILD_DIR) and checked with
+# lintian, whose errors fail the target (warnings are printed).
+PACKAGE_GLOB = $(BUILD_DIR)/kivo-serialmonitor_*.deb
+
+package: build-install
+	@sh scripts/install-deps.sh lintian
+	@rm -f $(PACKAGE_GLOB)
+	@cd $(BUILD_DIR) && cpack -G DEB
+	@lintian --fail-on error --pedantic $(PACKAGE_GLOB)
+
+# The package installed with apt-get on a clean Debian 12 root (debootstrap, kept in
+# $(BUILD_DIR)/package-check), started there as an ordinary user and removed again.
+# Needs root and a few minutes; CI runs the quicker dpkg --root test in make test instead.
+package-check: package
+	@sh scripts/install-deps.sh debootstrap
+	@KIVO_CHECK_DIR=$(BUILD_DIR)/package-check sh scripts/check-package.sh $(PACKAGE_GLOB)
 
 # The receive-path benchmark, offscreen: the short matrix, the CPU rows and the
 # long rows (millions of lines, a day of data). bench-x11 runs the same on a

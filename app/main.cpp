@@ -4,6 +4,7 @@
 #include "app/startup.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 
 #include <cstdio>
 
@@ -11,11 +12,23 @@ int main(int argc, char* argv[]) {
     using namespace kivo;
     ignore_broken_pipe_signal();
 
-    const AppDirs& dirs = app_dirs();
-    if (const auto problem = create_data_folders(dirs)) {
-        std::fprintf(stderr, "Kivo-SerialMonitor cannot create its data folders: %s\n", qPrintable(*problem));
+    // Names the program's own folder in the user's data location, where KivoFiles goes
+    // when the program lies in a folder the user cannot write to.
+    QCoreApplication::setApplicationName(DATA_LOCATION_NAME);
+    const DataFolderChoice folders =
+        settle_data_folders(app_dirs(), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    if (!folders.problem.isEmpty()) {
+        const QString text =
+            QStringLiteral("Kivo-SerialMonitor cannot create its data folders: %1").arg(folders.problem);
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        // Started from a menu, the standard error stream goes nowhere a user looks.
+        if (display_available(QProcessEnvironment::systemEnvironment())) {
+            QApplication app(argc, argv);
+            show_startup_failure(text);
+        }
         return 2;
     }
+    install_app_dirs(folders.dirs);
 
     if (const auto problem = serial_library_problem()) {
         std::fprintf(stderr, "Kivo-SerialMonitor requires the Qt SerialPort library.\n%s\n",

@@ -4,9 +4,10 @@
 # install when neither is possible.
 set -eu
 
-# desktop-file-utils and appstream validate the menu entry and the AppStream file in the tests.
+# desktop-file-utils and appstream validate the menu entry and the AppStream file in the tests;
+# dpkg-dev and file let CPack work out the package's dependencies (make package and its test).
 PACKAGES="g++ make cmake pkg-config libgl-dev qt6-base-dev qt6-serialport-dev fonts-noto-color-emoji
-    desktop-file-utils appstream $*"
+    desktop-file-utils appstream dpkg-dev file $*"
 
 missing=""
 for pkg in $PACKAGES; do

@@ -70,6 +70,9 @@ private slots:
             staged ? QStringLiteral("/opt/kivo") : tmp.filePath(QStringLiteral("home dir/.local"));
         // Where the files land; the installed files name prefix, without DESTDIR.
         const QDir root(destdir + prefix);
+        // A per-user prefix usually has a bin folder already; it is not the install's to remove.
+        if (!staged)
+            QVERIFY(root.mkpath(QStringLiteral("bin")));
 
         const Finished install =
             run(QStringLiteral(KIVO_CMAKE_COMMAND),
@@ -167,6 +170,24 @@ private slots:
         QCOMPARE(
             QDir(real_dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
             QStringList{QStringLiteral("KivoFiles")});
+        // The folders the install made are gone once empty; those that hold the recordings,
+        // and the bin folder that was there before, stay.
+        QStringList folders;
+        QDirIterator dirs(QFileInfo(destdir + prefix).path(),
+                          QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (dirs.hasNext()) {
+            const QString path = dirs.next();
+            if (!path.startsWith(kivofiles.path() + QLatin1Char('/')))
+                folders << QDir(QFileInfo(destdir + prefix).path()).relativeFilePath(path);
+        }
+        folders.sort();
+        const QString top = QFileInfo(prefix).fileName();
+        QStringList kept{top, top + QStringLiteral("/lib"), top + QLatin1Char('/') + APP_DIR,
+                         top + QLatin1Char('/') + APP_DIR + QStringLiteral("/KivoFiles")};
+        if (!staged)
+            kept << top + QStringLiteral("/bin");
+        kept.sort();
+        QCOMPARE(folders, kept);
     }
 };
 
