@@ -159,7 +159,8 @@ DeviceWriter::DeviceWriter(int master_fd, Pattern pattern, double bytes_per_seco
             const test::AdapterFeedResult fed = test::feed_through_adapter(
                 master_fd, adapter_slave_fd,
                 [pattern](qint64 offset, qint64 count) { return pattern_bytes(pattern, offset, count); },
-                bytes_per_second, seconds, max_bytes, nullptr, [log](qint64 end) {
+                bytes_per_second, seconds, max_bytes, nullptr,
+                [log](qint64 end) {
                     if (log)
                         log->add(end, WriteLog::now_ns());
                 });

@@ -3,11 +3,11 @@
 #include "app/constants.h"
 #include "app/kivo_serial_monitor.h"
 #include "app/window_placement.h"
-#include "capture/monitor_limits.h"
 #include "bench/device_writer.h"
 #include "bench/expected_text.h"
 #include "bench/run_stats.h"
 #include "bench/write_log.h"
+#include "capture/monitor_limits.h"
 #include "widgets/animated_title.h"
 #include "widgets/slide_switch.h"
 
@@ -136,7 +136,8 @@ void schedule_stalls(KivoSerialMonitor& window) {
     });
     QTimer::singleShot(4300, w, [&window] { window._toggle_stop(); });
     QTimer::singleShot(5000, w, [&window] {
-        window.cmd_in->setText(window.mode_switch->is_hex() ? QStringLiteral("50 49 4E 47") : QStringLiteral("ping"));
+        window.cmd_in->setText(window.mode_switch->is_hex() ? QStringLiteral("50 49 4E 47")
+                                                            : QStringLiteral("ping"));
         window._send_command();
     });
     QTimer::singleShot(6000, w, [&window] {
@@ -165,7 +166,8 @@ int run_once(const RunOptions& options, int argc, char** argv) {
         slave = -1;
     }
     WriteLog* write_log = WriteLog::create();
-    DeviceWriter device(master, options.pattern, options.rate, options.seconds, options.bytes, write_log, slave);
+    DeviceWriter device(master, options.pattern, options.rate, options.seconds, options.bytes, write_log,
+                        slave);
 
     QApplication app(argc, argv);
     QTemporaryDir data;
@@ -211,6 +213,7 @@ int run_once(const RunOptions& options, int argc, char** argv) {
         std::fprintf(stderr, "could not connect to %s\n", slave_name);
         return 2;
     }
+    // An adapter runs at the baud rate its data comes at (ten bits a byte).
     if (options.adapter)
         window._on_baud_changed(QString::number(qint64(options.rate) * 10));
     if (options.record)

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace kivo {
@@ -17,6 +19,9 @@ namespace {
 
 // The most one read takes: far more than the system buffers for a line.
 constexpr qint64 READ_CHUNK_BYTES = 64 * 1024;
+// The lowest real-time priority: above every normal thread, below anything
+// that asked for real time on purpose.
+constexpr int READER_REALTIME_PRIORITY = 1;
 // Rest after a wake-up that found nothing to read on a live line.
 constexpr qint64 SPURIOUS_WAKE_PAUSE_US = 1000;
 
@@ -76,6 +81,14 @@ std::optional<QString> PortReader::hang_up_reason(int read_errno) const {
 }
 
 void PortReader::run() {
+    // On a busy machine a thread of normal priority can wait a scheduler tick
+    // (4 ms) and more before it runs after its wake-up, longer than a
+    // 12-Mbaud line takes to fill the system's buffer. Where the user may
+    // (root, or a real-time limit as audio users have), the reader runs at
+    // the lowest real-time priority; it never spins (read_pause.h), so it
+    // cannot starve the rest. Elsewhere it stays at normal priority.
+    const sched_param realtime{READER_REALTIME_PRIORITY};
+    ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &realtime);
     QByteArray buffer(READ_CHUNK_BYTES, Qt::Uninitialized);
     for (;;) {
         const qint64 room = _queue->wait_for_room();

@@ -91,7 +91,8 @@ private slots:
         QTest::newRow("12 Mbaud") << qint64(12'000'000) << qint64(1) << qint64(597);
         QTest::newRow("slow line, capped") << qint64(9600) << qint64(10) << READER_PAUSE_MAX_US;
         QTest::newRow("no rate known: the fastest") << qint64(0) << qint64(10) << qint64(597);
-        QTest::newRow("faster than its rate: no pause") << qint64(115'200) << qint64(4095) << qint64(0);
+        QTest::newRow("faster than its rate: a short pause")
+            << qint64(115'200) << qint64(4095) << READER_FAST_LINE_PAUSE_US;
     }
     void readerPauseFollowsTheLine() {
         QFETCH(qint64, baud);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -48,6 +50,14 @@ AdapterFeedResult feed_through_adapter(int master_fd, int slave_fd,
                                        double bytes_per_second, double seconds, qint64 max_bytes,
                                        const std::atomic<bool>* stop,
                                        const std::function<void(qint64)>& on_write) {
+    // A real adapter is hardware and never waits for a processor. The
+    // emulation's own thread does, for a scheduler tick (4 ms) when the
+    // program under test keeps both cores busy, and then hands over 4 ms of
+    // data at once, which fills the line in one go as no adapter would. Where
+    // it may (as root), it runs at real-time priority; it sleeps most of
+    // each millisecond, so nothing else starves.
+    const sched_param realtime{10};
+    ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &realtime);
     AdapterModel model;
     AdapterFeedResult result;
     // The chip's FIFO: bytes of the stream still to be handed over; a drop
