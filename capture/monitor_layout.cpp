@@ -114,6 +114,8 @@ struct MonitorLayout::Paragraph {
 struct MonitorLayout::Row {
     QTextBlock block;
     int line = 0;
+    int line_start = 0; // the line's first character, as an offset in the paragraph
+    int line_length = 0;
     int text_start = 0;  // the layout's first character, as an offset in the paragraph
     int text_length = 0; // its characters, the line separator that ends the line included
     bool cut_at_separator = false;
@@ -222,7 +224,12 @@ void MonitorLayout::_count_lines(int from, int to) {
 
 void MonitorLayout::_forget_from(int position) {
     auto after = [position](const QTextBlock& block) { return block.position() + block.length() > position; };
-    std::erase_if(_paragraphs, [&](const std::unique_ptr<Paragraph>& p) { return after(p->block); });
+    std::erase_if(_paragraphs, [&](const std::unique_ptr<Paragraph>& paragraph) {
+        if (!after(paragraph->block))
+            return false;
+        _paragraph_chars -= paragraph->text.size();
+        return true;
+    });
     std::erase_if(_rows, [&](const std::unique_ptr<Row>& row) {
         if (!after(row->block))
             return false;
@@ -233,6 +240,7 @@ void MonitorLayout::_forget_from(int position) {
 
 void MonitorLayout::_forget_all() {
     _paragraphs.clear();
+    _paragraph_chars = 0;
     _rows.clear();
     _row_chars = 0;
 }
@@ -344,14 +352,18 @@ const MonitorLayout::Paragraph& MonitorLayout::_paragraph(const QTextBlock& bloc
             return *paragraph;
         }
     }
-    if (int(_paragraphs.size()) >= MONITOR_CACHED_PARAGRAPHS) {
+    const int length = block.length();
+    while (!_paragraphs.empty() && (int(_paragraphs.size()) >= MONITOR_CACHED_PARAGRAPHS ||
+                                    _paragraph_chars + length > MONITOR_CACHED_PARAGRAPH_CHARS)) {
         auto oldest = std::min_element(_paragraphs.begin(), _paragraphs.end(),
                                        [](const auto& a, const auto& b) { return a->used < b->used; });
+        _paragraph_chars -= (*oldest)->text.size();
         _paragraphs.erase(oldest);
     }
     auto paragraph = std::make_unique<Paragraph>();
     paragraph->block = block;
     paragraph->text = block.text();
+    _paragraph_chars += paragraph->text.size();
     paragraph->line_starts.append(0);
     for (qsizetype i = 0; i < paragraph->text.size(); ++i)
         if (paragraph->text.at(i).unicode() == LINE_SEPARATOR)
@@ -430,6 +442,21 @@ std::unique_ptr<QTextLayout> MonitorLayout::_lay_out_row(const QTextBlock& block
 
 const MonitorLayout::Row& MonitorLayout::_row(const QTextBlock& block, int line, double left,
                                               double right) const {
+    // A row drawn before is found without the paragraph's text.
+    for (const auto& row : _rows) {
+        if (row->block != block || row->line != line)
+            continue;
+        if (row->plain) {
+            const ColumnWindow window =
+                visible_column_window(left - _margin, right - _margin, _cell_width, row->line_length);
+            if (row->text_start != row->line_start + window.first ||
+                row->text_start + row->text_length - int(row->cut_at_separator) !=
+                    row->line_start + window.last)
+                continue;
+        }
+        row->used = ++_use_clock;
+        return *row;
+    }
     const Paragraph& paragraph = _paragraph(block);
     const int line_start = paragraph.line_starts.at(line);
     const int line_end = paragraph.line_end(line);
@@ -442,13 +469,6 @@ const MonitorLayout::Row& MonitorLayout::_row(const QTextBlock& block, int line,
         start = line_start + window.first;
         end = line_start + window.last;
     }
-    for (const auto& row : _rows) {
-        if (row->block == block && row->line == line && row->text_start == start &&
-            row->text_start + row->text_length - int(row->cut_at_separator) == end) {
-            row->used = ++_use_clock;
-            return *row;
-        }
-    }
     while (!_rows.empty() && (int(_rows.size()) >= MONITOR_CACHED_ROWS ||
                               _row_chars + (end - start) > MONITOR_CACHED_ROW_CHARS)) {
         auto oldest = std::min_element(_rows.begin(), _rows.end(),
@@ -459,6 +479,8 @@ const MonitorLayout::Row& MonitorLayout::_row(const QTextBlock& block, int line,
     auto row = std::make_unique<Row>();
     row->block = block;
     row->line = line;
+    row->line_start = line_start;
+    row->line_length = line_end - line_start;
     row->text_start = start;
     // A line that goes on after a separator keeps it, so that a selection
     // across it is drawn as in the whole paragraph.

@@ -114,14 +114,17 @@ private:
     // The cache: a few paragraphs' texts and line starts, and the rows
     // drawn last, with their glyphs. Both are small and bounded.
     mutable std::vector<std::unique_ptr<Paragraph>> _paragraphs;
+    mutable qint64 _paragraph_chars = 0;
     mutable std::vector<std::unique_ptr<Row>> _rows;
     mutable qint64 _row_chars = 0;
     mutable quint64 _use_clock = 0;
 };
 
-// How many rows and characters the row cache keeps at most.
+// How many rows and characters the row cache keeps at most, and how many
+// paragraphs' texts: a screenful of hex lines (a paragraph each) and more.
 inline constexpr int MONITOR_CACHED_ROWS = 256;
 inline constexpr qint64 MONITOR_CACHED_ROW_CHARS = 512 * 1024;
-inline constexpr int MONITOR_CACHED_PARAGRAPHS = 32;
+inline constexpr int MONITOR_CACHED_PARAGRAPHS = 128;
+inline constexpr qint64 MONITOR_CACHED_PARAGRAPH_CHARS = 1024 * 1024;
 
 } // namespace kivo
