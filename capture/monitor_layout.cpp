@@ -48,11 +48,12 @@ Qt::Alignment visual_alignment(Qt::LayoutDirection direction, Qt::Alignment alig
 }
 
 // Hebrew, Arabic and the scripts near them, their presentation forms, and
-// any character outside the basic plane (a surrogate), among which there
-// are more: a paragraph with one of these may be laid out right to left.
+// the right-to-left blocks outside the basic plane (U+10800-U+10FFF and
+// U+1E800-U+1EFFF, by their high surrogates): a paragraph with one of these
+// may be laid out right to left.
 bool may_be_right_to_left(char16_t c) {
     return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
-           (c >= 0xD800 && c <= 0xDFFF && c != 0xD83C && c != 0xD83D && c != 0xD83E);
+           c == 0xD802 || c == 0xD803 || c == 0xD83A || c == 0xD83B;
 }
 
 // Gives a line the width the toolkit's layout gives it: the width at hand,

@@ -91,6 +91,7 @@ private slots:
         QCOMPARE(counted.widest_cells, 11);
         QVERIFY(!counted.right_to_left);
         QVERIFY(count_paragraph_lines(QString::fromUtf8("\u0645\u0631"), 8).right_to_left);
+        QVERIFY(!count_paragraph_lines(QString::fromUtf8("\U0001F44D\U0001F3FD \u00e9"), 8).right_to_left);
         QCOMPARE(count_paragraph_lines(QString(), 8).lines, 1);
     }
 
