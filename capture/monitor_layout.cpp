@@ -99,6 +99,7 @@ ColumnWindow visible_column_window(double left, double right, double column_widt
 // A paragraph's text and where each of its lines starts, while it is drawn.
 struct MonitorLayout::Paragraph {
     QTextBlock block;
+    int block_end = 0; // the document position after the paragraph
     QString text;
     QList<int> line_starts;
     QList<qint8> plain; // per line: 1 plain, 0 not, -1 not known yet
@@ -114,6 +115,7 @@ struct MonitorLayout::Paragraph {
 // glyphs are kept while it stays in the cache.
 struct MonitorLayout::Row {
     QTextBlock block;
+    int block_end = 0; // the document position after the paragraph
     int line = 0;
     int line_start = 0; // the line's first character, as an offset in the paragraph
     int line_length = 0;
@@ -224,15 +226,16 @@ void MonitorLayout::_count_lines(int from, int to) {
 }
 
 void MonitorLayout::_forget_from(int position) {
-    auto after = [position](const QTextBlock& block) { return block.position() + block.length() > position; };
+    // Where a cached paragraph ended when it was cached still holds for
+    // those kept: a change before it would have dropped it.
     std::erase_if(_paragraphs, [&](const std::unique_ptr<Paragraph>& paragraph) {
-        if (!after(paragraph->block))
+        if (paragraph->block_end <= position)
             return false;
         _paragraph_chars -= paragraph->text.size();
         return true;
     });
     std::erase_if(_rows, [&](const std::unique_ptr<Row>& row) {
-        if (!after(row->block))
+        if (row->block_end <= position)
             return false;
         _row_chars -= row->text_length;
         return true;
@@ -363,6 +366,7 @@ const MonitorLayout::Paragraph& MonitorLayout::_paragraph(const QTextBlock& bloc
     }
     auto paragraph = std::make_unique<Paragraph>();
     paragraph->block = block;
+    paragraph->block_end = block.position() + length;
     paragraph->text = block.text();
     _paragraph_chars += paragraph->text.size();
     paragraph->line_starts.append(0);
@@ -479,6 +483,7 @@ const MonitorLayout::Row& MonitorLayout::_row(const QTextBlock& block, int line,
     }
     auto row = std::make_unique<Row>();
     row->block = block;
+    row->block_end = paragraph.block_end;
     row->line = line;
     row->line_start = line_start;
     row->line_length = line_end - line_start;

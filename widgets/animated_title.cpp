@@ -54,10 +54,14 @@ TextMask make_text_mask(const QPainterPath& path, qreal device_pixel_ratio) {
     return mask;
 }
 
-// Paints the gradient through the text's coverage.
-void draw_through_mask(QPainter& painter, const TextMask& mask, const QLinearGradient& gradient) {
-    QImage frame(mask.image.size(), QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(mask.image.devicePixelRatio());
+// Paints the gradient through the text's coverage, composed in frame, an
+// image kept from one frame to the next.
+void draw_through_mask(QPainter& painter, const TextMask& mask, const QLinearGradient& gradient,
+                       QImage& frame) {
+    if (frame.size() != mask.image.size()) {
+        frame = QImage(mask.image.size(), QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(mask.image.devicePixelRatio());
+    }
     {
         QPainter fill(&frame);
         fill.setCompositionMode(QPainter::CompositionMode_Source);
@@ -166,7 +170,8 @@ void AnimatedTitle::paintEvent(QPaintEvent*) {
         _background.setDevicePixelRatio(devicePixelRatioF());
         _background.fill(palette().color(QPalette::Window));
         if (parentWidget())
-            parentWidget()->render(&_background, QPoint(), QRegion(geometry()), QWidget::DrawWindowBackground);
+            parentWidget()->render(&_background, QPoint(), QRegion(geometry()),
+                                   QWidget::DrawWindowBackground);
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, _background);
@@ -198,13 +203,13 @@ void AnimatedTitle::paintEvent(QPaintEvent*) {
     QLinearGradient title_gradient(title_rect.topLeft(), title_rect.bottomRight());
     for (const auto& stop : title_gradient_stops(_phase))
         title_gradient.setColorAt(stop.position, QColor(stop.colour));
-    draw_through_mask(painter, _title_mask, title_gradient);
+    draw_through_mask(painter, _title_mask, title_gradient, _title_frame);
 
     const QRectF version_rect = version_rect_for(r);
     QLinearGradient version_gradient(version_rect.topLeft(), version_rect.bottomRight());
     for (const auto& stop : version_gradient_stops(_phase))
         version_gradient.setColorAt(stop.position, QColor(stop.colour));
-    draw_through_mask(painter, _version_mask, version_gradient);
+    draw_through_mask(painter, _version_mask, version_gradient, _version_frame);
 }
 
 } // namespace kivo

@@ -50,6 +50,8 @@ private:
     QPixmap _background;
     TextMask _title_mask;
     TextMask _version_mask;
+    QImage _title_frame; // where each frame's texts are composed
+    QImage _version_frame;
     QSize _masks_size;
     qreal _masks_ratio = 0;
 };
