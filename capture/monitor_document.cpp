@@ -121,6 +121,9 @@ int monitor_line_start(const QTextDocument& document, int line) {
 void drop_monitor_front(QTextDocument& document, int position, const QString& notice) {
     document.setUndoRedoEnabled(false);
     QTextCursor cursor(&document);
+    // One edit: a cursor outside an edit asks for its paragraph's layout
+    // after each step, and here that paragraph can be a long one.
+    cursor.beginEditBlock();
     cursor.setPosition(std::max(0, position), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     QTextCharFormat format;
@@ -128,6 +131,7 @@ void drop_monitor_front(QTextDocument& document, int position, const QString& no
         format.setFontStyleStrategy(QFont::PreferNoShaping);
     cursor.insertText(notice, format);
     cursor.insertBlock(cursor.blockFormat(), format);
+    cursor.endEditBlock();
     document.setUndoRedoEnabled(true);
 }
 
