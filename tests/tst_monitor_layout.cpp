@@ -139,6 +139,35 @@ private slots:
         QVERIFY(layout->cached_rows() <= MONITOR_CACHED_ROWS);
     }
 
+    // Typing into a line in the middle of a paragraph, and undoing it,
+    // shows as in a plain text edit: the rows drawn before are not reused.
+    void typingMidParagraphRedrawsItsRows() {
+        auto clocks = std::make_shared<ManualClocks>();
+        KivoSerialMonitor window(test_seams(clocks));
+        window.resize(900, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.monitor->clear();
+        const QString text = QStringLiteral("first line\nsecond line\nthird line\n");
+        window._append_monitor(text, true);
+        const std::unique_ptr<QTextEdit> plain = plain_edit_like(window, text);
+        QCoreApplication::processEvents();
+        for (QTextEdit* edit : {static_cast<QTextEdit*>(window.monitor), plain.get()}) {
+            shown_pixels(edit->viewport()); // draws and caches the rows
+            QTextCursor cursor(edit->document());
+            cursor.setPosition(15); // inside "second"
+            edit->setTextCursor(cursor);
+            QTest::keyClicks(edit, QStringLiteral("XYZ"));
+            QTest::keyClick(edit, Qt::Key_Return);
+        }
+        QCOMPARE(window.monitor->toPlainText(), plain->toPlainText());
+        QCOMPARE(shown_pixels(window.monitor->viewport()), shown_pixels(plain->viewport()));
+        window.monitor->undo();
+        plain->undo();
+        QCOMPARE(window.monitor->toPlainText(), plain->toPlainText());
+        QCOMPARE(shown_pixels(window.monitor->viewport()), shown_pixels(plain->viewport()));
+    }
+
     // Every line is as tall as the font's: a glyph from a taller fallback
     // font is cut at its row's edges instead of being drawn over the next
     // row. Each row looks as the same line does in a plain text edit, where
