@@ -463,6 +463,9 @@ const MonitorLayout::Row& MonitorLayout::_row(const QTextBlock& block, int line,
         return *row;
     }
     const Paragraph& paragraph = _paragraph(block);
+    // The block's line count and its text agree once every change has been
+    // counted; should a paint ever come between them, the last line serves.
+    line = std::min(line, int(paragraph.line_starts.size()) - 1);
     const int line_start = paragraph.line_starts.at(line);
     const int line_end = paragraph.line_end(line);
     const bool plain = _plain(block, paragraph, line);
