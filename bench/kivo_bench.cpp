@@ -305,6 +305,9 @@ int run_idle(const RunOptions& options, int argc, char** argv) {
     QEventLoop settle;
     QTimer::singleShot(2000, &settle, &QEventLoop::quit);
     settle.exec();
+    // The banner switched off to see what the rest costs (KIVO_BENCH_WITHOUT=banner).
+    if (qEnvironmentVariable("KIVO_BENCH_WITHOUT").split(QLatin1Char(',')).contains(QLatin1String("banner")))
+        window.title->timer->stop();
 
     const qint64 rss_start = resident_bytes();
     const double cpu_start = cpu_seconds();
