@@ -66,7 +66,7 @@ public:
     double _last_hex_time = 0.0;
     const double _hex_timeout = 0.1;
     int rec_secs = 0;
-    // Whether the monitor has dropped its oldest lines before in this run.
+    // Whether the monitor has dropped its oldest lines in this run.
     bool _monitor_trimmed = false;
 
     // ---- controls ----

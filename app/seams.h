@@ -22,9 +22,9 @@ using SettlePause = std::function<void(int milliseconds)>;
 // Hears every append to the monitor: whether it was received data, how many
 // characters it held and how long it took. For measurements; usually absent.
 using AppendObserver = std::function<void(bool record, qsizetype characters, qint64 nanoseconds)>;
-// How much text the monitor keeps, for its font's line height in pixels and
-// the screen's device pixel ratio. Empty means monitor_limits_for.
-using MonitorLimitsFor = std::function<MonitorLimits(double line_height_px, double device_pixel_ratio)>;
+// How much text the monitor keeps, for its font's line height in pixels.
+// Empty means monitor_limits_for.
+using MonitorLimitsFor = std::function<MonitorLimits(double line_height_px)>;
 
 // Everything the window takes from the outside world. Production uses the
 // real clocks, Qt SerialPort and the toolkit's dialog; tests replace any of them.

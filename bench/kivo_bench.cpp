@@ -377,6 +377,60 @@ int run_once(const RunOptions& options, int argc, char** argv) {
                : 1;
 }
 
+// The window left alone, not connected, for a while: what it costs to have
+// it open (the banner's animation, the port poll). One table row, in the
+// receive rows' columns; those that need data are dashes.
+int run_idle(const RunOptions& options, int argc, char** argv) {
+    QApplication app(argc, argv);
+    QTemporaryDir data;
+    const AppDirs dirs = make_app_dirs(data.path(), data.path());
+    QDir().mkpath(dirs.record_dir);
+    install_app_dirs(dirs);
+    MonitorSeams seams = MonitorSeams::production();
+    seams.port_lister = [] { return std::optional<QStringList>(QStringList{}); };
+    KivoSerialMonitor window(seams);
+    window.resize(FIRST_WINDOW_SIZE);
+    window.show();
+    // Settle first: the first paints and the style sheet are not idling.
+    QEventLoop settle;
+    QTimer::singleShot(2000, &settle, &QEventLoop::quit);
+    settle.exec();
+    // The banner switched off to see what the rest costs (KIVO_BENCH_WITHOUT=banner).
+    if (qEnvironmentVariable("KIVO_BENCH_WITHOUT").split(QLatin1Char(',')).contains(QLatin1String("banner")))
+        window.title->timer->stop();
+
+    const qint64 rss_start = resident_bytes();
+    const double cpu_start = cpu_seconds();
+    const double x_cpu_start = options.xserver_pid > 0 ? process_cpu_seconds(options.xserver_pid) : -1;
+    QElapsedTimer wall;
+    wall.start();
+    QEventLoop idle;
+    QTimer::singleShot(int(options.seconds * 1000), &idle, &QEventLoop::quit);
+    idle.exec();
+    const double elapsed = double(wall.nsecsElapsed()) / 1e9;
+    const double cpu = cpu_seconds() - cpu_start;
+    const double x_cpu = x_cpu_start >= 0 ? process_cpu_seconds(options.xserver_pid) - x_cpu_start : -1;
+
+    const QString dash = QStringLiteral("-");
+    QStringList cells{QStringLiteral("idle"),
+                      dash,
+                      QStringLiteral("off"),
+                      dash,
+                      dash,
+                      dash,
+                      dash,
+                      dash,
+                      QString::number(100.0 * cpu / elapsed, 'f', 2),
+                      x_cpu < 0 ? dash : QString::number(100.0 * x_cpu / elapsed, 'f', 2)};
+    while (cells.size() < 19)
+        cells << dash;
+    cells << QString::number(double(rss_start) / 1e6, 'f', 0) << dash
+          << QString::number(double(resident_bytes()) / 1e6, 'f', 0);
+    std::printf("| %s |\n", qPrintable(cells.join(QStringLiteral(" | "))));
+    std::fflush(stdout);
+    return 0;
+}
+
 QStringList split_option(const QString& value) {
     return value.split(QLatin1Char(','), Qt::SkipEmptyParts);
 }
@@ -391,7 +445,8 @@ void usage() {
                 "--long runs the long rows instead: 3.1 million lines flat out and a day at\n"
                 "11,520 B/s fed flat out, both recording.\n"
                 "--cpu runs the CPU rows instead: text and hex at 92,160 B/s for a minute,\n"
-                "recording, with the probe timer (--probe) off so that only the program counts.\n"
+                "recording, with the probe timer (--probe) off so that only the program counts,\n"
+                "the idle window for a minute (pattern idle) and hex flat out for 20 seconds.\n"
                 "--adapter puts a USB adapter without flow control between the device and the\n"
                 "line; --adapter-rows runs its rows: text and hex at 921,600 baud, 3 and 12 Mbaud,\n"
                 "recording, with an export, a Copy, a mode switch, a send and a message box.\n"
@@ -433,6 +488,12 @@ QList<RowSpec> adapter_rows() {
 QList<RowSpec> cpu_rows() {
     return {{"ascii-lines", "92160", "on", "60", "0", "off"},
             {"hex-stream", "92160", "on", "60", "0", "off"}};
+}
+
+// The idle window, not connected, for a minute, and the hex stream as fast
+// as the program takes it, recording, for 20 seconds.
+QList<RowSpec> idle_and_flat_out_hex_rows() {
+    return {{"idle", "0", "off", "60", "0", "off"}, {"hex-stream", "max", "on", "20", "0", "off"}};
 }
 
 } // namespace
@@ -485,6 +546,12 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (single && patterns.value(0) == QLatin1String("idle")) {
+        RunOptions options;
+        options.seconds = seconds.toDouble();
+        options.xserver_pid = xserver_pid.toLongLong();
+        return run_idle(options, argc, argv);
+    }
     if (single) {
         RunOptions options;
         bool ok = false;
@@ -505,7 +572,8 @@ int main(int argc, char** argv) {
 
     QList<RowSpec> rows;
     if (long_runs || cpu_runs || adapter_runs) {
-        rows = (long_runs ? long_rows() : QList<RowSpec>()) + (cpu_runs ? cpu_rows() : QList<RowSpec>()) +
+        rows = (long_runs ? long_rows() : QList<RowSpec>()) +
+               (cpu_runs ? cpu_rows() + idle_and_flat_out_hex_rows() : QList<RowSpec>()) +
                (adapter_runs ? adapter_rows() : QList<RowSpec>());
     } else {
         for (const QString& pattern : patterns)

@@ -104,13 +104,34 @@ int monitor_cut_position(const QTextDocument& document, int position) {
     return first_fold >= 0 ? first_fold : document.lastBlock().position();
 }
 
-void drop_monitor_front(QTextDocument& document, int position) {
-    if (position <= 0)
-        return;
+int monitor_line_start(const QTextDocument& document, int line) {
+    const QTextBlock block = document.findBlockByLineNumber(line);
+    if (!block.isValid())
+        return document.characterCount() - 1;
+    const QString text = block.text();
+    qsizetype offset = 0;
+    for (int skipped = 0; skipped < line - block.firstLineNumber() && offset >= 0; ++skipped) {
+        offset = text.indexOf(QChar(QChar::LineSeparator), offset);
+        if (offset >= 0)
+            ++offset;
+    }
+    return block.position() + int(std::max<qsizetype>(0, offset));
+}
+
+void drop_monitor_front(QTextDocument& document, int position, const QString& notice) {
     document.setUndoRedoEnabled(false);
     QTextCursor cursor(&document);
-    cursor.setPosition(position, QTextCursor::KeepAnchor);
+    // One edit: a cursor outside an edit asks for its paragraph's layout
+    // after each step, and here that paragraph can be a long one.
+    cursor.beginEditBlock();
+    cursor.setPosition(std::max(0, position), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
+    QTextCharFormat format;
+    if (renders_without_shaping(notice))
+        format.setFontStyleStrategy(QFont::PreferNoShaping);
+    cursor.insertText(notice, format);
+    cursor.insertBlock(cursor.blockFormat(), format);
+    cursor.endEditBlock();
     document.setUndoRedoEnabled(true);
 }
 

@@ -41,8 +41,13 @@ QString monitor_plain_text(const QTextDocument& document);
 // or after position. With neither, the cut comes before the open line.
 int monitor_cut_position(const QTextDocument& document, int position);
 
-// Removes everything before position, and with it the undo and redo
-// history, which would otherwise keep the dropped text and point into it.
-void drop_monitor_front(QTextDocument& document, int position);
+// Document position of the start of the given line, counted as the
+// monitor's layout counts them (every line a row of its own).
+int monitor_line_start(const QTextDocument& document, int line);
+
+// Removes everything before position and puts notice in its place as the
+// first line; with them goes the undo and redo history, which would
+// otherwise keep the dropped text and point into it.
+void drop_monitor_front(QTextDocument& document, int position, const QString& notice);
 
 } // namespace kivo

@@ -2,6 +2,7 @@
 
 #include "capture/monitor_accessible.h"
 #include "capture/monitor_document.h"
+#include "capture/monitor_layout.h"
 
 #include <QEvent>
 #include <QMimeData>
@@ -13,6 +14,7 @@ namespace kivo {
 
 MonitorEdit::MonitorEdit(QWidget* parent) : QTextEdit(parent) {
     install_monitor_accessible();
+    document()->setDocumentLayout(new MonitorLayout(document()));
     connect(document(), &QTextDocument::contentsChanged, this, [this] { _folds_known = false; });
 }
 
@@ -32,6 +34,10 @@ bool MonitorEdit::event(QEvent* event) {
 
 QString MonitorEdit::plain_text() const {
     return monitor_plain_text(*document());
+}
+
+double MonitorEdit::line_height() const {
+    return static_cast<const MonitorLayout*>(document()->documentLayout())->line_height();
 }
 
 const QList<int>& MonitorEdit::folds() const {

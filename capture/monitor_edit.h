@@ -18,6 +18,8 @@ public:
 
     // The whole text, as Copy and the exports give it.
     QString plain_text() const;
+    // Height of every line of the monitor, in pixels.
+    double line_height() const;
     // Document positions of every fold, kept until the text changes.
     const QList<int>& folds() const;
 

@@ -5,15 +5,13 @@
 
 namespace kivo {
 
-MonitorLimits monitor_limits_for(double line_height_px, double device_pixel_ratio) {
+MonitorLimits monitor_limits_for(double line_height_px) {
     const double line = std::max(line_height_px, 1.0);
-    const double scaled_line = line * std::max(device_pixel_ratio, 1.0);
-    const qint64 max_lines = qint64(std::floor(TOOLKIT_PAGE_HEIGHT_PX * MONITOR_PAGE_SHARE / scaled_line));
     MonitorLimits limits;
     limits.line_height_px = line;
-    limits.max_height_px = double(max_lines) * line;
+    limits.max_height_px = std::floor(MONITOR_MAX_HEIGHT_PX / line) * line;
     limits.max_chars = MONITOR_MAX_CHARS;
-    limits.max_lines_per_insert = std::max<qint64>(1, max_lines / 2);
+    limits.max_lines_per_insert = MONITOR_MAX_LINES_PER_INSERT;
     return limits;
 }
 

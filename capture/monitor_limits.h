@@ -14,34 +14,29 @@ struct MonitorLimits {
     qint64 max_lines_per_insert = 0; // a piece with more lines goes in in parts
 };
 
-// The text layout gives a document without pages a single page 8,388,607 px
-// tall (INT_MAX / 256). A paragraph of several lines laid out across the
-// foot of that page waits for a page break that never comes: the append
-// never returns. That is the freeze after about a million lines (the monitor
-// keeps the lines of one received piece in one paragraph). Paragraphs of a
-// single line get past it, up to a second cliff at about 21.5 million px.
-inline constexpr double TOOLKIT_PAGE_HEIGHT_PX = 8388607;
-// The monitor uses at most a quarter of that page: a piece with taller lines
-// than the font's (a fallback font for emoji or CJK) or the largest append
-// still ends far from the foot.
-inline constexpr double MONITOR_PAGE_SHARE = 0.25;
-// And at most 8 Mi characters (about 100,000 lines of 80 characters): what
-// the document holds costs about 3 bytes of memory per character, and a drop
-// relays the rest out, which stays a few tens of milliseconds at this size.
+// The monitor's layout works its height out from its line counts and lays
+// out only what is drawn, so the document's size costs nothing and drops
+// cost only the removal. What still bounds the monitor:
+// - memory: at most 8 Mi characters (about 100,000 lines of 80 characters),
+//   at a few bytes a character;
 inline constexpr qint64 MONITOR_MAX_CHARS = 8 * 1024 * 1024;
+// - the text edit's scroll range, an int of pixels: the document stays under
+//   a quarter of it, whatever the font, and whatever the screen (its device
+//   pixel ratio plays no part: the layout counts logical pixels);
+inline constexpr double MONITOR_MAX_HEIGHT_PX = 512.0 * 1024 * 1024;
+// - the paragraphs: a piece of very many lines goes in in parts of at most
+//   this many, each a paragraph of its own, so that laying one out whole
+//   (for a click or a cursor move in it) stays short.
+inline constexpr qint64 MONITOR_MAX_LINES_PER_INSERT = 1024;
 // A drop takes away a tenth of the limit at once, so drops are rare.
 inline constexpr double MONITOR_DROP_SHARE = 0.10;
 // Past this share of a limit the monitor drops its oldest lines ahead of
 // time, in an event-loop pass of its own, rather than inside the append that
-// would reach the limit: a drop lays the rest of the document out again (up
-// to about 50 ms at the limits, measured), and an append of a full read slice
-// costs about as much, so neither holds the window for 100 ms.
+// would reach the limit, so that an append never also pays for a drop.
 inline constexpr double MONITOR_EARLY_DROP_SHARE = 0.95;
 
-// The limits for a monitor whose font gives lines line_height_px tall on a
-// screen with the given device pixel ratio. The ratio only makes the count
-// of lines smaller on a finer screen; layout itself counts logical pixels.
-MonitorLimits monitor_limits_for(double line_height_px, double device_pixel_ratio);
+// The limits for a monitor whose font gives lines line_height_px tall.
+MonitorLimits monitor_limits_for(double line_height_px);
 
 // How much has to go from the top of the document before an append.
 struct MonitorDrop {

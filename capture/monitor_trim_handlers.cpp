@@ -1,6 +1,7 @@
 #include "app/kivo_serial_monitor.h"
 
 #include "app/window_texts.h"
+#include "capture/log_line.h"
 #include "capture/monitor_document.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -8,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kivo {
 
@@ -42,27 +44,25 @@ void KivoSerialMonitor::_schedule_early_monitor_drop(const MonitorLimits& limits
 
 void KivoSerialMonitor::_drop_monitor_front(const MonitorDrop& drop) {
     QTextDocument* document = monitor->document();
-    QAbstractTextDocumentLayout* layout = document->documentLayout();
     QScrollBar* bar = monitor->verticalScrollBar();
-    const double height = layout->documentSize().height();
-    const int by_height = layout->hitTest(QPointF(0, drop.height_px), Qt::FuzzyHit);
+    const double height = document->documentLayout()->documentSize().height();
+    const double line_height = _monitor_limits().line_height_px;
+    const int by_height = monitor_line_start(*document, int(std::ceil(drop.height_px / line_height)));
     const int from = int(std::max<qint64>(by_height, drop.chars));
     const int view = bar->value();
-    drop_monitor_front(*document, monitor_cut_position(*document, from));
+    // The first line then says that older lines are gone, in place of the
+    // one the last drop put there.
+    const QString notice = local_log_line(_seams.wall_clock(), MONITOR_TRIMMED_TEXT);
+    drop_monitor_front(*document, monitor_cut_position(*document, from), notice.chopped(1));
     // A view left where the user scrolled keeps showing the same lines.
-    const int dropped = int(height - layout->documentSize().height());
+    const int dropped = int(height - document->documentLayout()->documentSize().height());
     bar->setValue(_auto_scroll ? bar->maximum() : std::max(0, view - dropped));
-    if (!_monitor_trimmed) {
-        _monitor_trimmed = true;
-        _log_local(MONITOR_TRIMMED_TEXT);
-    }
+    _monitor_trimmed = true;
 }
 
 MonitorLimits KivoSerialMonitor::_monitor_limits() const {
-    const double line_height = QFontMetricsF(monitor->font()).lineSpacing();
-    const double ratio = monitor->devicePixelRatioF();
-    return _seams.monitor_limits ? _seams.monitor_limits(line_height, ratio)
-                                 : monitor_limits_for(line_height, ratio);
+    const double line_height = monitor->line_height();
+    return _seams.monitor_limits ? _seams.monitor_limits(line_height) : monitor_limits_for(line_height);
 }
 
 } // namespace kivo

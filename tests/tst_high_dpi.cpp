@@ -80,11 +80,15 @@ private slots:
         const QFontMetrics metrics(font);
         const int width = _window->title->width();
         const qreal title_x = 66 + (width - 32 - 200 - metrics.horizontalAdvance(APP_TITLE)) / 2.0;
+        // The banner paints the window's background itself, a vertical
+        // gradient: ink is what differs from its row's colour right of the logo.
         int first_ink = banner.width();
-        for (int y = 0; y < banner.height(); ++y)
+        for (int y = 0; y < banner.height(); ++y) {
+            const QRgb background = banner.pixel(58 * RATIO, y);
             for (int x = 60 * RATIO; x < banner.width() / 2; ++x)
-                if (qAlpha(banner.pixel(x, y)) > 0)
+                if (banner.pixel(x, y) != background)
                     first_ink = std::min(first_ink, x);
+        }
         QVERIFY2(std::abs(first_ink / qreal(RATIO) - title_x) <= 4,
                  qPrintable(
                      QStringLiteral("title ink starts at %1, text at %2").arg(first_ink / 2.0).arg(title_x)));

@@ -1,5 +1,6 @@
-// The monitor keeps the newest text within limits that keep the text layout
-// far from its own: it drops its oldest lines in chunks, whole lines only.
+// The monitor keeps the newest text within limits of memory and of its scroll
+// range: it drops its oldest lines in chunks, whole lines only, and says so
+// in its first line.
 #include "app/kivo_serial_monitor.h"
 #include "app/window_texts.h"
 #include "capture/monitor_document.h"
@@ -17,6 +18,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+
+#include <limits>
 
 using namespace kivo;
 using namespace kivo::test;
@@ -52,7 +55,7 @@ class MonitorLimitsTest : public QObject {
     static MonitorSeams small_limits(const std::shared_ptr<ManualClocks>& clocks, double lines,
                                      qint64 chars) {
         MonitorSeams seams = test_seams(clocks);
-        seams.monitor_limits = [lines, chars](double line_height, double) {
+        seams.monitor_limits = [lines, chars](double line_height) {
             MonitorLimits limits;
             limits.line_height_px = line_height;
             limits.max_height_px = lines * line_height;
@@ -64,29 +67,27 @@ class MonitorLimitsTest : public QObject {
     }
 
 private slots:
-    void limitsFollowLineHeightAndScreen_data() {
+    // The limits follow the font alone: a screen with a device pixel ratio
+    // of 2 keeps as much text as one with 1.
+    void limitsFollowTheFontOnly_data() {
         QTest::addColumn<double>("line_height");
-        QTest::addColumn<double>("ratio");
         QTest::addColumn<qint64>("max_lines");
-        QTest::newRow("default font") << 17.0 << 1.0 << qint64(123361);
-        QTest::newRow("large font") << 36.0 << 1.0 << qint64(58254);
-        QTest::newRow("fine screen") << 17.0 << 2.0 << qint64(61680);
-        QTest::newRow("fractional ratio") << 17.0 << 1.5 << qint64(82241);
-        QTest::newRow("ratio below one counts as one") << 17.0 << 0.5 << qint64(123361);
+        QTest::newRow("default font") << 20.0 << qint64(26843545);
+        QTest::newRow("large font") << 36.0 << qint64(14913080);
+        QTest::newRow("below a pixel counts as one") << 0.5 << qint64(536870912);
     }
-    void limitsFollowLineHeightAndScreen() {
+    void limitsFollowTheFontOnly() {
         QFETCH(double, line_height);
-        QFETCH(double, ratio);
         QFETCH(qint64, max_lines);
-        const MonitorLimits limits = monitor_limits_for(line_height, ratio);
-        QCOMPARE(qint64(limits.max_height_px / line_height + 0.5), max_lines);
+        const MonitorLimits limits = monitor_limits_for(line_height);
+        QCOMPARE(qint64(limits.max_height_px / limits.line_height_px + 0.5), max_lines);
         QCOMPARE(limits.max_chars, MONITOR_MAX_CHARS);
-        QCOMPARE(limits.max_lines_per_insert, max_lines / 2);
-        // With a piece of the most lines one insertion may bring, the
-        // document stays under a third of the layout's page, whatever the
-        // font and screen.
-        const double worst = limits.max_height_px + double(limits.max_lines_per_insert) * line_height;
-        QVERIFY(worst < TOOLKIT_PAGE_HEIGHT_PX / 2.5);
+        QCOMPARE(limits.max_lines_per_insert, MONITOR_MAX_LINES_PER_INSERT);
+        // The text edit's scroll range, an int, holds the document with its
+        // largest append.
+        const double worst =
+            limits.max_height_px + double(limits.max_lines_per_insert) * limits.line_height_px;
+        QVERIFY(worst < double(std::numeric_limits<int>::max()) / 2);
     }
 
     // An append that would pass a limit drops first; close to a limit (past
@@ -190,35 +191,49 @@ private slots:
             sent += piece;
         }
         const QString shown = window.monitor->plain_text();
-        QCOMPARE(shown.count(QStringLiteral("[Monitor Trimmed]")) <= 1, true);
+        QCOMPARE(shown.count(QStringLiteral("[Monitor Trimmed]")), 1);
         const QString kept = received_text(shown);
         QVERIFY(kept.size() < sent.size() / 4);
         QVERIFY(sent.endsWith(kept));
         QVERIFY(kept.startsWith(QStringLiteral("line ")));
         QVERIFY(window.monitor->document()->characterCount() <= max_chars + 1);
         const double height = window.monitor->document()->documentLayout()->documentSize().height();
-        const double line_height = QFontMetricsF(window.monitor->font()).lineSpacing();
+        const double line_height = window.monitor->line_height();
         QVERIFY(height <= (max_lines + 2) * line_height);
 
-        // The first drop of the run said so, once.
+        // After a Clear and more drops the notice is back, once.
         QVERIFY(window._monitor_trimmed);
         window.monitor->clear();
         for (int i = 0; i < total; ++i)
             window._append_monitor(numbered_line(i), true);
-        QVERIFY(!window.monitor->plain_text().contains(QStringLiteral("[Monitor Trimmed]")));
+        QCOMPARE(window.monitor->plain_text().count(QStringLiteral("[Monitor Trimmed]")), 1);
 
         copy_button(window)->click();
         QCOMPARE(QApplication::clipboard()->text(), window.monitor->plain_text());
     }
 
-    void trimmedLogLineSaysTheRecordKeepsEverything() {
+    // After every drop the first line says that older lines are gone and
+    // that a recording keeps everything: one such line, replaced at each
+    // drop, so that Copy and the exports start with it.
+    void everyDropLeavesOneNoticeAtTheTop() {
         auto clocks = std::make_shared<ManualClocks>();
         KivoSerialMonitor window(small_limits(clocks, 50, 1'000'000));
         window.monitor->clear();
-        for (int i = 0; i < 60; ++i)
+        const QString notice = QStringLiteral("[09:05:03.123] ") + MONITOR_TRIMMED_TEXT + QLatin1Char('\n');
+        for (int i = 0; i < 400; ++i) {
             window._append_monitor(numbered_line(i), true);
-        QVERIFY(window.monitor->plain_text().contains(QStringLiteral("[09:05:03.123] ") +
-                                                      MONITOR_TRIMMED_TEXT + QLatin1Char('\n')));
+            QCoreApplication::processEvents();
+            if (window._monitor_trimmed)
+                QVERIFY(window.monitor->plain_text().startsWith(notice));
+        }
+        const QString shown = window.monitor->plain_text();
+        QVERIFY(shown.startsWith(notice));
+        QCOMPARE(shown.count(MONITOR_TRIMMED_TEXT), 1);
+        QVERIFY(shown.endsWith(numbered_line(399)));
+        QVERIFY(shown.mid(notice.size()).startsWith(QStringLiteral("line ")));
+
+        copy_button(window)->click();
+        QVERIFY(QApplication::clipboard()->text().startsWith(notice));
     }
 
     // A drop clears the undo and redo history, as Clear does: no undo step
@@ -274,10 +289,10 @@ private slots:
         QVERIFY(kept.size() <= 5000);
         QVERIFY(kept.size() > 3000);
         QVERIFY(sent.endsWith(kept));
-        // The first paragraph left is a whole fold of the line.
+        // The first paragraph after the notice is a whole fold of the line.
         const QTextDocument* document = window.monitor->document();
         QVERIFY(document->blockCount() > 1);
-        QCOMPARE(document->firstBlock().length() - 1, MONITOR_FOLD_CHARS);
+        QCOMPARE(document->firstBlock().next().length() - 1, MONITOR_FOLD_CHARS);
     }
 
     // With Auto-Scroll off, a drop leaves the view on the lines it showed.

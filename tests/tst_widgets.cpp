@@ -224,6 +224,25 @@ private slots:
         QVERIFY(qFuzzyCompare(version[1].position + 1.0, 1.2));
     }
 
+    // The banner animates only while it can be seen: not before its window
+    // shows, nor while the window is minimized or hidden.
+    void bannerAnimatesOnlyWhileSeen() {
+        QWidget window;
+        auto* title = new AnimatedTitle(QStringLiteral("Kivo"), 32, &window);
+        QVERIFY(!title->timer->isActive());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(title->timer->isActive());
+        window.showMinimized();
+        QCoreApplication::processEvents();
+        QVERIFY(!title->timer->isActive());
+        window.showNormal();
+        QCoreApplication::processEvents();
+        QVERIFY(title->timer->isActive());
+        window.hide();
+        QVERIFY(!title->timer->isActive());
+    }
+
     // The banner draws its pieces where the layout rules put them: compared
     // with a direct rendering of the logo and the two gradient-filled text outlines.
     void bannerMatchesADirectRendering() {

@@ -3,6 +3,7 @@
 #include "app/constants.h"
 #include "widgets/load_pixmap.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
@@ -53,10 +54,14 @@ TextMask make_text_mask(const QPainterPath& path, qreal device_pixel_ratio) {
     return mask;
 }
 
-// Paints the gradient through the text's coverage.
-void draw_through_mask(QPainter& painter, const TextMask& mask, const QLinearGradient& gradient) {
-    QImage frame(mask.image.size(), QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(mask.image.devicePixelRatio());
+// Paints the gradient through the text's coverage, composed in frame, an
+// image kept from one frame to the next.
+void draw_through_mask(QPainter& painter, const TextMask& mask, const QLinearGradient& gradient,
+                       QImage& frame) {
+    if (frame.size() != mask.image.size()) {
+        frame = QImage(mask.image.size(), QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(mask.image.devicePixelRatio());
+    }
     {
         QPainter fill(&frame);
         fill.setCompositionMode(QPainter::CompositionMode_Source);
@@ -94,9 +99,52 @@ AnimatedTitle::AnimatedTitle(const QString& text, int icon_size, QWidget* parent
     // What a screen reader says for the painted banner: what it reads on screen.
     setAccessibleName(text + QStringLiteral(" Ver ") + APP_VERSION);
     setAccessibleDescription(QStringLiteral("Title banner"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
     timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &AnimatedTitle::_tick);
-    timer->start(30);
+    timer->setInterval(30);
+}
+
+void AnimatedTitle::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    window()->removeEventFilter(this);
+    if (window() != this)
+        window()->installEventFilter(this);
+    _follow_visibility();
+}
+
+void AnimatedTitle::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    _follow_visibility();
+}
+
+void AnimatedTitle::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _background = QPixmap();
+}
+
+bool AnimatedTitle::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::WindowStateChange:
+    case QEvent::Show:
+    case QEvent::Hide:
+        _follow_visibility();
+        break;
+    case QEvent::Resize:
+        _background = QPixmap(); // the window's gradient spans its height
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AnimatedTitle::_follow_visibility() {
+    const bool seen = isVisible() && !window()->isMinimized();
+    if (seen && !timer->isActive())
+        timer->start();
+    else if (!seen)
+        timer->stop();
 }
 
 QSize AnimatedTitle::sizeHint() const {
@@ -116,9 +164,18 @@ void AnimatedTitle::_tick() {
 }
 
 void AnimatedTitle::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QRect r = rect();
+    if (_background.size() != r.size() * devicePixelRatioF()) {
+        _background = QPixmap(r.size() * devicePixelRatioF());
+        _background.setDevicePixelRatio(devicePixelRatioF());
+        _background.fill(palette().color(QPalette::Window));
+        if (parentWidget())
+            parentWidget()->render(&_background, QPoint(), QRegion(geometry()),
+                                   QWidget::DrawWindowBackground);
+    }
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, _background);
+    painter.setRenderHint(QPainter::Antialiasing);
 
     if (!pm.isNull())
         painter.drawPixmap(20, int(r.center().y() - pm.deviceIndependentSize().height() / 2.0), pm);
@@ -146,13 +203,13 @@ void AnimatedTitle::paintEvent(QPaintEvent*) {
     QLinearGradient title_gradient(title_rect.topLeft(), title_rect.bottomRight());
     for (const auto& stop : title_gradient_stops(_phase))
         title_gradient.setColorAt(stop.position, QColor(stop.colour));
-    draw_through_mask(painter, _title_mask, title_gradient);
+    draw_through_mask(painter, _title_mask, title_gradient, _title_frame);
 
     const QRectF version_rect = version_rect_for(r);
     QLinearGradient version_gradient(version_rect.topLeft(), version_rect.bottomRight());
     for (const auto& stop : version_gradient_stops(_phase))
         version_gradient.setColorAt(stop.position, QColor(stop.colour));
-    draw_through_mask(painter, _version_mask, version_gradient);
+    draw_through_mask(painter, _version_mask, version_gradient, _version_frame);
 }
 
 } // namespace kivo

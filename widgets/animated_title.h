@@ -35,10 +35,23 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Runs the animation only while the banner can be seen.
+    void _follow_visibility();
+
+    // What the window paints behind the banner, kept so that the banner
+    // paints itself opaque: a frame then repaints only the banner's texts,
+    // never the window beneath them.
+    QPixmap _background;
     TextMask _title_mask;
     TextMask _version_mask;
+    QImage _title_frame; // where each frame's texts are composed
+    QImage _version_frame;
     QSize _masks_size;
     qreal _masks_ratio = 0;
 };
