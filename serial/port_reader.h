@@ -32,8 +32,9 @@ public:
     PortReader(const PortReader&) = delete;
     PortReader& operator=(const PortReader&) = delete;
 
-    // The rate the line now runs at, for the pause between reads.
+    // The rate and frame the line now runs at, for the pause between reads.
     void set_baud(qint64 baud) { _baud.store(baud); }
+    void set_frame_bits(int bits) { _frame_bits.store(bits); }
 
 private:
     void run();
@@ -49,6 +50,7 @@ private:
     int _wake_write = -1;
     std::shared_ptr<ReceiveQueue> _queue;
     std::atomic<qint64> _baud;
+    std::atomic<int> _frame_bits{10};
     std::atomic<bool> _stopping{false};
     std::thread _thread;
 };

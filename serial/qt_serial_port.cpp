@@ -1,6 +1,7 @@
 #include "serial/qt_serial_port.h"
 
 #include "serial/port_reader.h"
+#include "serial/read_pause.h"
 #include "serial/receive_queue.h"
 #include "serial/send_wait.h"
 
@@ -127,6 +128,9 @@ public:
             return false;
         }
         keep_receiver_on();
+        data_bits_ = 8;
+        parity_ = Parity::None;
+        stop_bits_ = StopBits::One;
         queue_->clear();
         queue_->restart();
         reader_ = std::make_unique<PortReader>(read_fd, queue_, baud);
@@ -294,20 +298,28 @@ public:
         if (reader_)
             reader_->set_baud(baud);
 #endif
-        keep_receiver_on();
-        return true;
+        return line_changed();
     }
 
     bool set_data_bits(int bits) override {
-        return usable() && (port_.setDataBits(to_qt_data_bits(bits)) || fail()) && keep_receiver_on();
+        if (!usable() || !(port_.setDataBits(to_qt_data_bits(bits)) || fail()))
+            return false;
+        data_bits_ = bits;
+        return line_changed();
     }
 
     bool set_parity(Parity parity) override {
-        return usable() && (port_.setParity(to_qt_parity(parity)) || fail()) && keep_receiver_on();
+        if (!usable() || !(port_.setParity(to_qt_parity(parity)) || fail()))
+            return false;
+        parity_ = parity;
+        return line_changed();
     }
 
     bool set_stop_bits(StopBits stop_bits) override {
-        return usable() && (port_.setStopBits(to_qt_stop_bits(stop_bits)) || fail()) && keep_receiver_on();
+        if (!usable() || !(port_.setStopBits(to_qt_stop_bits(stop_bits)) || fail()))
+            return false;
+        stop_bits_ = stop_bits;
+        return line_changed();
     }
 
     QString error() const override {
@@ -467,6 +479,16 @@ private:
     }
 #endif
 
+    // After a change of the line settings: the reader paces itself by the
+    // new frame, and the receiver stays on.
+    bool line_changed() {
+#ifndef Q_OS_WIN
+        if (reader_)
+            reader_->set_frame_bits(line_frame_bits(data_bits_, parity_, stop_bits_));
+#endif
+        return keep_receiver_on();
+    }
+
     // Qt turns the receiver on only for a port it opens for reading; this one
     // is read by the thread, so the receiver is kept on through every change
     // of the line settings. Best effort: a line that refuses is read as it is.
@@ -488,6 +510,10 @@ private:
     QString lost_error_;
     // What the window lets the port hold for it.
     qint64 limit_ = READ_BUFFER_BYTES;
+    // The line format in force, for the reader's pace (a new port is 8N1).
+    int data_bits_ = 8;
+    Parity parity_ = Parity::None;
+    StopBits stop_bits_ = StopBits::One;
 #ifdef Q_OS_WIN
     // Bytes received before the device went away and not read yet: they are
     // still given out before reads fail.

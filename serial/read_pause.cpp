@@ -11,12 +11,17 @@ constexpr qint64 FASTEST_BAUD = 12'000'000;
 
 } // namespace
 
-qint64 reader_pause_us(qint64 baud, qint64 last_read_bytes) {
+int line_frame_bits(int data_bits, Parity parity, StopBits stop_bits) {
+    return 1 + data_bits + (parity == Parity::None ? 0 : 1) + (stop_bits == StopBits::Two ? 2 : 1);
+}
+
+qint64 reader_pause_us(qint64 baud, int frame_bits, qint64 last_read_bytes) {
     if (last_read_bytes >= READER_PAUSE_BUDGET_BYTES)
         return READER_FAST_LINE_PAUSE_US;
     const qint64 rate = baud >= 1 ? baud : FASTEST_BAUD;
-    // Bytes per second at the shortest frame, and the time the budget lasts.
-    const qint64 pause = READER_PAUSE_BUDGET_BYTES * SHORTEST_FRAME_BITS * 1'000'000 / rate;
+    // The time the budget lasts at the line's rate.
+    const qint64 bits = std::max(frame_bits, SHORTEST_FRAME_BITS);
+    const qint64 pause = READER_PAUSE_BUDGET_BYTES * bits * 1'000'000 / rate;
     return std::clamp<qint64>(pause, 0, READER_PAUSE_MAX_US);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serial/serial_port.h"
+
 #include <QtGlobal>
 
 namespace kivo {
@@ -11,12 +13,15 @@ namespace kivo {
 // receive buffer (4,096 bytes on Linux) is nearly full: the driver stops
 // fetching from the chip, whose own small FIFO then overflows. So what a line
 // can bring during one pause must stay far below that: READER_PAUSE_BUDGET_BYTES
-// is a quarter of it. At 921,600 baud that is a pause of 7.8 ms (at most 128
-// wake-ups a second, however the device splits its writes); at 12 Mbaud
-// 0.6 ms.
-inline constexpr qint64 READER_PAUSE_BUDGET_BYTES = 1024;
-// The shortest frame a line can carry: start bit, 5 data bits, stop bit. The
-// budget is counted at that frame, so it holds for every line format.
+// is half of it, counted at the line's own frame (10 bits a byte for 8N1).
+// At 921,600 baud 8N1 that is a pause of 22 ms (capped at 20 ms: at most 50
+// wake-ups a second, however the device splits its writes; 128 a second with
+// a quarter cost a point of CPU at 92,160 B/s, measured); at 12 Mbaud 1.7 ms.
+// The reader runs at real-time priority where it may, so it wakes within
+// well under a millisecond of its pause.
+inline constexpr qint64 READER_PAUSE_BUDGET_BYTES = 2048;
+// The shortest frame a line can carry: start bit, 5 data bits, stop bit. A
+// frame given as shorter is taken as this.
 inline constexpr int SHORTEST_FRAME_BITS = 7;
 // The pause after a read that found a line faster than its baud rate: short
 // enough to drain a pseudo-terminal or a USB device at tens of MB/s, long
@@ -26,13 +31,17 @@ inline constexpr qint64 READER_FAST_LINE_PAUSE_US = 100;
 // long before the window's next read takes it.
 inline constexpr qint64 READER_PAUSE_MAX_US = 20'000;
 
+// The bits one byte takes on the wire in this line format: start bit, data
+// bits, parity bit, stop bits (one and a half counted as one, the short side).
+int line_frame_bits(int data_bits, Parity parity, StopBits stop_bits);
+
 // The pause in microseconds after a read that took `last_read_bytes` from a
-// line running at `baud` (a rate below 1 is taken as the fastest line, so the
-// answer errs on the short side). A read that found the budget or more shows
+// line running at `baud` with `frame_bits` a byte (a rate below 1 is taken as
+// the fastest line, so the answer errs on the short side). A read that found the budget or more shows
 // a line faster than its baud rate (a pseudo-terminal, a USB device that
 // ignores the rate and holds back when nobody reads): it gets only the
 // short READER_FAST_LINE_PAUSE_US, so that such a line is drained as fast as
 // it sends.
-qint64 reader_pause_us(qint64 baud, qint64 last_read_bytes);
+qint64 reader_pause_us(qint64 baud, int frame_bits, qint64 last_read_bytes);
 
 } // namespace kivo

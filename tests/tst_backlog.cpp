@@ -47,12 +47,22 @@ class TstBacklog : public QObject {
         rig->_toggle_stop();
     }
 
-    // Read ticks until nothing waits, timing the longest.
-    static qint64 drain(SerialRig& rig) {
+    // Read ticks until nothing waits and the monitor shows `last` (when
+    // given), timing the longest.
+    static qint64 drain(SerialRig& rig, const QString& last = QString()) {
         qint64 longest = 0;
-        while (rig->_ser && rig->_ser->bytes_waiting().value_or(0) > 0)
-            longest = std::max(longest, timed([&] { rig->_read_serial(); }));
-        rig->_read_serial(); // the tick that finds nothing left
+        QElapsedTimer waited;
+        waited.start();
+        while (rig->_ser && waited.elapsed() < 10'000) {
+            if (rig->_ser->bytes_waiting().value_or(0) > 0)
+                longest = std::max(longest, timed([&] { rig->_read_serial(); }));
+            else if (last.isEmpty() || rig->monitor->plain_text().contains(last))
+                break;
+            else
+                QTest::qSleep(2);
+        }
+        if (rig->_ser)
+            rig->_read_serial(); // the tick that finds nothing left
         return longest;
     }
 
@@ -73,10 +83,10 @@ private slots:
         QCOMPARE(rig.device->read(1000, 4), QByteArray("STOP"));
         QVERIFY2(send_ms < 100, qPrintable(QString::number(send_ms)));
         QVERIFY(!rig->monitor->plain_text().contains(QStringLiteral(">> Sent(4B): STOP")));
+        // The answer arrives while the backlog is still being shown.
         QVERIFY(rig.device->write("STOPPED\r\n"));
-        QVERIFY(rig.wait_waiting(_backlog.size() + 9));
 
-        const qint64 longest_tick = drain(rig);
+        const qint64 longest_tick = drain(rig, QStringLiteral("STOPPED"));
         qInfo("longest read tick while showing the backlog: %lld ms", longest_tick);
         const QString text = rig->monitor->plain_text();
         const qsizetype at_backlog_end = text.indexOf(_backlog_end);

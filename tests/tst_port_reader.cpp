@@ -80,28 +80,41 @@ private slots:
         QCOMPARE(queue.end_reason(), std::nullopt);
     }
 
-    // The pause keeps what a line brings meanwhile at a quarter of the
-    // system's 4,096-byte buffer, at the shortest frame (7 bits a byte).
+    // The pause keeps what a line brings meanwhile at half of the system's
+    // 4,096-byte buffer, counted at the line's frame.
     void readerPauseFollowsTheLine_data() {
         QTest::addColumn<qint64>("baud");
+        QTest::addColumn<int>("frame_bits");
         QTest::addColumn<qint64>("last_read");
         QTest::addColumn<qint64>("pause_us");
-        QTest::newRow("921,600 baud") << qint64(921'600) << qint64(460) << qint64(7777);
-        QTest::newRow("3 Mbaud") << qint64(3'000'000) << qint64(100) << qint64(2389);
-        QTest::newRow("12 Mbaud") << qint64(12'000'000) << qint64(1) << qint64(597);
-        QTest::newRow("slow line, capped") << qint64(9600) << qint64(10) << READER_PAUSE_MAX_US;
-        QTest::newRow("no rate known: the fastest") << qint64(0) << qint64(10) << qint64(597);
+        QTest::newRow("921,600 baud 8N1, capped")
+            << qint64(921'600) << 10 << qint64(460) << READER_PAUSE_MAX_US;
+        QTest::newRow("3 Mbaud 8N1") << qint64(3'000'000) << 10 << qint64(100) << qint64(6826);
+        QTest::newRow("12 Mbaud 8N1") << qint64(12'000'000) << 10 << qint64(1) << qint64(1706);
+        QTest::newRow("12 Mbaud, 5N1") << qint64(12'000'000) << 7 << qint64(1) << qint64(1194);
+        QTest::newRow("a frame shorter than any line")
+            << qint64(12'000'000) << 3 << qint64(1) << qint64(1194);
+        QTest::newRow("slow line, capped") << qint64(9600) << 10 << qint64(10) << READER_PAUSE_MAX_US;
+        QTest::newRow("no rate known: the fastest") << qint64(0) << 10 << qint64(10) << qint64(1706);
         QTest::newRow("faster than its rate: a short pause")
-            << qint64(115'200) << qint64(4095) << READER_FAST_LINE_PAUSE_US;
+            << qint64(115'200) << 10 << qint64(4095) << READER_FAST_LINE_PAUSE_US;
     }
     void readerPauseFollowsTheLine() {
         QFETCH(qint64, baud);
+        QFETCH(int, frame_bits);
         QFETCH(qint64, last_read);
         QFETCH(qint64, pause_us);
-        QCOMPARE(reader_pause_us(baud, last_read), pause_us);
+        QCOMPARE(reader_pause_us(baud, frame_bits, last_read), pause_us);
         // Whatever the line, a pause never lets it bring more than the budget.
         if (baud > 0 && last_read < READER_PAUSE_BUDGET_BYTES)
-            QVERIFY(pause_us * baud / SHORTEST_FRAME_BITS / 1'000'000 <= READER_PAUSE_BUDGET_BYTES);
+            QVERIFY(pause_us * baud / std::max(frame_bits, SHORTEST_FRAME_BITS) / 1'000'000 <=
+                    READER_PAUSE_BUDGET_BYTES);
+    }
+
+    void frameBitsFollowTheLineFormat() {
+        QCOMPARE(line_frame_bits(8, Parity::None, StopBits::One), 10);
+        QCOMPARE(line_frame_bits(7, Parity::Even, StopBits::Two), 11);
+        QCOMPARE(line_frame_bits(5, Parity::None, StopBits::OneAndHalf), 7);
     }
 };
 
