@@ -106,9 +106,10 @@ package-check: package
 	@sh scripts/install-deps.sh debootstrap
 	@KIVO_CHECK_DIR=$(BUILD_DIR)/package-check sh scripts/check-package.sh $(PACKAGE_GLOB)
 
-# The receive-path benchmark, offscreen: the short matrix, the CPU rows and the
-# long rows (millions of lines, a day of data). bench-x11 runs the same on a
-# virtual X display and adds the X server's CPU.
+# The receive-path benchmark, offscreen: the short matrix, the CPU rows, the
+# long rows (millions of lines, a day of data) and the adapter rows (a USB
+# adapter that loses data when the line is not read). bench-x11 runs the same
+# on a virtual X display and adds the X server's CPU.
 BENCH = $(BUILD_DIR)/bench/kivo_bench
 
 bench: build
@@ -116,6 +117,7 @@ bench: build
 	@status=0; \
 	QT_QPA_PLATFORM=offscreen $(BENCH) || status=1; \
 	QT_QPA_PLATFORM=offscreen $(BENCH) --cpu --long || status=1; \
+	QT_QPA_PLATFORM=offscreen $(BENCH) --adapter-rows || status=1; \
 	exit $$status
 
 bench-x11: build
@@ -124,6 +126,7 @@ bench-x11: build
 	@status=0; \
 	KIVO_BENCH=$(BENCH) sh bench/under_xvfb.sh || status=1; \
 	KIVO_BENCH=$(BENCH) sh bench/under_xvfb.sh --cpu --long || status=1; \
+	KIVO_BENCH=$(BENCH) sh bench/under_xvfb.sh --adapter-rows || status=1; \
 	exit $$status
 
 clean:
