@@ -13,13 +13,13 @@ namespace kivo {
 // receive buffer (4,096 bytes on Linux) is nearly full: the driver stops
 // fetching from the chip, whose own small FIFO then overflows. So what a line
 // can bring during one pause must stay far below that: READER_PAUSE_BUDGET_BYTES
-// is half of it, counted at the line's own frame (10 bits a byte for 8N1).
-// At 921,600 baud 8N1 that is a pause of 22 ms (capped at 20 ms: at most 50
-// wake-ups a second, however the device splits its writes; 128 a second with
-// a quarter cost a point of CPU at 92,160 B/s, measured); at 12 Mbaud 1.7 ms.
-// The reader runs at real-time priority where it may, so it wakes within
-// well under a millisecond of its pause.
-inline constexpr qint64 READER_PAUSE_BUDGET_BYTES = 2048;
+// is a quarter of it, counted at the line's own frame (10 bits a byte for
+// 8N1). At 921,600 baud 8N1 that is a pause of 11 ms (at most 90 wake-ups a
+// second, however the device splits its writes); at 12 Mbaud 0.85 ms. Half
+// the buffer lost data at 3 and 12 Mbaud on a busy 2-core machine, where the
+// system's own hand-over of received data can wait a few milliseconds
+// (measured with the benchmark's adapter rows).
+inline constexpr qint64 READER_PAUSE_BUDGET_BYTES = 1024;
 // The shortest frame a line can carry: start bit, 5 data bits, stop bit. A
 // frame given as shorter is taken as this.
 inline constexpr int SHORTEST_FRAME_BITS = 7;

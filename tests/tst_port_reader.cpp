@@ -80,22 +80,20 @@ private slots:
         QCOMPARE(queue.end_reason(), std::nullopt);
     }
 
-    // The pause keeps what a line brings meanwhile at half of the system's
+    // The pause keeps what a line brings meanwhile at a quarter of the system's
     // 4,096-byte buffer, counted at the line's frame.
     void readerPauseFollowsTheLine_data() {
         QTest::addColumn<qint64>("baud");
         QTest::addColumn<int>("frame_bits");
         QTest::addColumn<qint64>("last_read");
         QTest::addColumn<qint64>("pause_us");
-        QTest::newRow("921,600 baud 8N1, capped")
-            << qint64(921'600) << 10 << qint64(460) << READER_PAUSE_MAX_US;
-        QTest::newRow("3 Mbaud 8N1") << qint64(3'000'000) << 10 << qint64(100) << qint64(6826);
-        QTest::newRow("12 Mbaud 8N1") << qint64(12'000'000) << 10 << qint64(1) << qint64(1706);
-        QTest::newRow("12 Mbaud, 5N1") << qint64(12'000'000) << 7 << qint64(1) << qint64(1194);
-        QTest::newRow("a frame shorter than any line")
-            << qint64(12'000'000) << 3 << qint64(1) << qint64(1194);
+        QTest::newRow("921,600 baud 8N1") << qint64(921'600) << 10 << qint64(460) << qint64(11'111);
+        QTest::newRow("3 Mbaud 8N1") << qint64(3'000'000) << 10 << qint64(100) << qint64(3413);
+        QTest::newRow("12 Mbaud 8N1") << qint64(12'000'000) << 10 << qint64(1) << qint64(853);
+        QTest::newRow("12 Mbaud, 5N1") << qint64(12'000'000) << 7 << qint64(1) << qint64(597);
+        QTest::newRow("a frame shorter than any line") << qint64(12'000'000) << 3 << qint64(1) << qint64(597);
         QTest::newRow("slow line, capped") << qint64(9600) << 10 << qint64(10) << READER_PAUSE_MAX_US;
-        QTest::newRow("no rate known: the fastest") << qint64(0) << 10 << qint64(10) << qint64(1706);
+        QTest::newRow("no rate known: the fastest") << qint64(0) << 10 << qint64(10) << qint64(853);
         QTest::newRow("faster than its rate: a short pause")
             << qint64(115'200) << 10 << qint64(4095) << READER_FAST_LINE_PAUSE_US;
     }
