@@ -2,6 +2,7 @@
 
 #include "capture/monitor_document.h"
 #include "capture/monitor_edit.h"
+#include "widgets/accessible_factory.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -10,17 +11,6 @@
 #include <algorithm>
 
 namespace kivo {
-
-namespace {
-
-QAccessibleInterface* monitor_accessible_factory(const QString& class_name, QObject* object) {
-    if (class_name != QLatin1String(MonitorEdit::staticMetaObject.className()))
-        return nullptr;
-    auto* monitor = qobject_cast<MonitorEdit*>(object);
-    return monitor ? new MonitorAccessible(monitor) : nullptr;
-}
-
-} // namespace
 
 MonitorAccessible::MonitorAccessible(MonitorEdit* monitor)
     : QAccessibleWidget(monitor, QAccessible::EditableText) {}
@@ -163,11 +153,7 @@ void MonitorAccessible::replaceText(int start_offset, int end_offset, const QStr
 }
 
 void install_monitor_accessible() {
-    static const bool installed = [] {
-        QAccessible::installFactory(monitor_accessible_factory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    install_accessible_factory_once<MonitorEdit, MonitorAccessible>();
 }
 
 } // namespace kivo

@@ -251,8 +251,8 @@ public:
     }
 
     void set_read_buffer_limit(qint64 bytes) override {
-        limit_ = bytes;
 #ifdef Q_OS_WIN
+        limit_ = bytes;
         port_.setReadBufferSize(bytes);
 #else
         queue_->set_limit(bytes);
@@ -486,13 +486,14 @@ private:
         if (reader_)
             reader_->set_frame_bits(line_frame_bits(data_bits_, parity_, stop_bits_));
 #endif
-        return keep_receiver_on();
+        keep_receiver_on();
+        return true;
     }
 
     // Qt turns the receiver on only for a port it opens for reading; this one
     // is read by the thread, so the receiver is kept on through every change
     // of the line settings. Best effort: a line that refuses is read as it is.
-    bool keep_receiver_on() {
+    void keep_receiver_on() {
 #ifndef Q_OS_WIN
         const int fd = int(port_.handle());
         termios settings{};
@@ -501,20 +502,19 @@ private:
             ::tcsetattr(fd, TCSANOW, &settings);
         }
 #endif
-        return true;
     }
 
     QSerialPort port_;
     QString error_;
     // Set once the device has gone away; the port is closed by then.
     QString lost_error_;
-    // What the window lets the port hold for it.
-    qint64 limit_ = READ_BUFFER_BYTES;
     // The line format in force, for the reader's pace (a new port is 8N1).
     int data_bits_ = 8;
     Parity parity_ = Parity::None;
     StopBits stop_bits_ = StopBits::One;
 #ifdef Q_OS_WIN
+    // What the window lets the port hold for it (the queue keeps it elsewhere).
+    qint64 limit_ = READ_BUFFER_BYTES;
     // Bytes received before the device went away and not read yet: they are
     // still given out before reads fail.
     QByteArray last_words_;

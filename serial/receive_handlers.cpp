@@ -104,8 +104,8 @@ void KivoSerialMonitor::_after_received(std::function<void()> action) {
 void KivoSerialMonitor::_log_after_received(const QString& line) {
     _after_received([this, line] {
         // The held line is what came before the command; the answer starts a new one.
-        if (!_logging_stopped && mode_switch->is_hex())
-            _append_monitor(take_held_line(_hex_buffer), true);
+        if (mode_switch->is_hex())
+            _complete_held_line();
         _log_local(line);
     });
 }

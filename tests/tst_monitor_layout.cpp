@@ -53,6 +53,15 @@ void show_alike(QTextEdit* monitor, QTextEdit* plain, int x, int y, int anchor, 
     }
 }
 
+// A window shown at a fixed size, with an empty monitor.
+std::unique_ptr<KivoSerialMonitor> shown_window() {
+    auto window = std::make_unique<KivoSerialMonitor>(test_seams(std::make_shared<ManualClocks>()));
+    window->resize(900, 600);
+    window->show();
+    window->monitor->clear();
+    return window;
+}
+
 } // namespace
 
 class MonitorLayoutTest : public QObject {
@@ -113,12 +122,9 @@ private slots:
         QFETCH(double, scroll);
         QFETCH(int, anchor);
         QFETCH(int, position);
-        auto clocks = std::make_shared<ManualClocks>();
-        KivoSerialMonitor window(test_seams(clocks));
-        window.resize(900, 600);
-        window.show();
+        const std::unique_ptr<KivoSerialMonitor> owned = shown_window();
+        KivoSerialMonitor& window = *owned;
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.monitor->clear();
         QString text;
         // Pieces of several lines each, and lines of different lengths.
         for (int i = 0; i < 8; ++i) {
@@ -142,12 +148,9 @@ private slots:
     // Typing into a line in the middle of a paragraph, and undoing it,
     // shows as in a plain text edit: the rows drawn before are not reused.
     void typingMidParagraphRedrawsItsRows() {
-        auto clocks = std::make_shared<ManualClocks>();
-        KivoSerialMonitor window(test_seams(clocks));
-        window.resize(900, 600);
-        window.show();
+        const std::unique_ptr<KivoSerialMonitor> owned = shown_window();
+        KivoSerialMonitor& window = *owned;
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.monitor->clear();
         const QString text = QStringLiteral("first line\nsecond line\nthird line\n");
         window._append_monitor(text, true);
         const std::unique_ptr<QTextEdit> plain = plain_edit_like(window, text);
@@ -173,11 +176,9 @@ private slots:
     // row. Each row looks as the same line does in a plain text edit, where
     // such a line is taller and pushes the lines below it down.
     void tallGlyphStaysInItsRow() {
-        auto clocks = std::make_shared<ManualClocks>();
-        KivoSerialMonitor window(test_seams(clocks));
-        window.resize(900, 600);
-        window.show();
-        window.monitor->clear();
+        const std::unique_ptr<KivoSerialMonitor> owned = shown_window();
+        KivoSerialMonitor& window = *owned;
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QString text =
             QString::fromUtf8("above gjpqy\n\U0001F44D\U0001F3FD tall \U0001F1E9\U0001F1EA\nbelow "
                               "\u00c5\u00c9\n");
@@ -219,12 +220,9 @@ private slots:
         QFETCH(double, scroll);
         QFETCH(int, row);
         QFETCH(double, x);
-        auto clocks = std::make_shared<ManualClocks>();
-        KivoSerialMonitor window(test_seams(clocks));
-        window.resize(900, 600);
-        window.show();
+        const std::unique_ptr<KivoSerialMonitor> owned = shown_window();
+        KivoSerialMonitor& window = *owned;
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.monitor->clear();
         const QString text = QStringLiteral("[09:05:03.123] first line of the piece\nsecond, a longer line "
                                             "of the same piece\nok\n") +
                              hex_line(900, 1) + '\n' + hex_line(1000, 2) + QStringLiteral("\nend");

@@ -1,5 +1,6 @@
 #include "widgets/combo3d_accessible.h"
 
+#include "widgets/accessible_factory.h"
 #include "widgets/combo3d.h"
 
 #include <QAbstractItemView>
@@ -8,13 +9,6 @@
 namespace kivo {
 
 namespace {
-
-QAccessibleInterface* combo3d_accessible_factory(const QString& class_name, QObject* object) {
-    if (class_name != QLatin1String(Combo3D::staticMetaObject.className()))
-        return nullptr;
-    auto* combo = qobject_cast<Combo3D*>(object);
-    return combo ? new Combo3DAccessible(combo) : nullptr;
-}
 
 bool opens_the_list(const QString& action_name) {
     return action_name == QAccessibleActionInterface::showMenuAction() ||
@@ -79,11 +73,7 @@ QStringList Combo3DAccessible::keyBindingsForAction(const QString& action_name) 
 }
 
 void install_combo3d_accessible() {
-    static const bool installed = [] {
-        QAccessible::installFactory(combo3d_accessible_factory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    install_accessible_factory_once<Combo3D, Combo3DAccessible>();
 }
 
 } // namespace kivo

@@ -1,17 +1,11 @@
 #include "widgets/slide_switch_accessible.h"
 
+#include "widgets/accessible_factory.h"
 #include "widgets/slide_switch.h"
 
 namespace kivo {
 
 namespace {
-
-QAccessibleInterface* slide_switch_accessible_factory(const QString& class_name, QObject* object) {
-    if (class_name != QLatin1String(SlideSwitch::staticMetaObject.className()))
-        return nullptr;
-    auto* slide_switch = qobject_cast<SlideSwitch*>(object);
-    return slide_switch ? new SlideSwitchAccessible(slide_switch) : nullptr;
-}
 
 bool flips_the_mode(const QString& action_name) {
     return action_name == QAccessibleActionInterface::pressAction() ||
@@ -52,11 +46,7 @@ QStringList SlideSwitchAccessible::keyBindingsForAction(const QString& action_na
 }
 
 void install_slide_switch_accessible() {
-    static const bool installed = [] {
-        QAccessible::installFactory(slide_switch_accessible_factory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    install_accessible_factory_once<SlideSwitch, SlideSwitchAccessible>();
 }
 
 } // namespace kivo
