@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QStyle>
@@ -134,7 +135,15 @@ private slots:
             window,
             [&] { messages = run_closing_messages([&] { window._save_log(QStringLiteral("txt")); }); },
             [&](QFileDialog* dialog) {
-                dialog->selectFile(path);
+                // The dialog loads its folder in the background and then selects
+                // its initial name again; the path typed must outlast that.
+                QElapsedTimer settling;
+                settling.start();
+                while (settling.elapsed() < 300) {
+                    if (dialog->selectedFiles().value(0) != path)
+                        dialog->selectFile(path);
+                    QTest::qWait(10);
+                }
                 QMetaObject::invokeMethod(dialog, "accept");
             });
         QVERIFY(seen.shown);
