@@ -4,6 +4,7 @@
 #include "serial/read_pause.h"
 #include "serial/receive_queue.h"
 #include "serial/send_wait.h"
+#include "serial/window_thread_slice.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -134,6 +135,7 @@ public:
         queue_->clear();
         queue_->restart();
         reader_ = std::make_unique<PortReader>(read_fd, queue_, baud);
+        let_short_wakeups_preempt_this_thread();
 #endif
         return true;
     }

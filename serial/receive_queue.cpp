@@ -9,7 +9,12 @@ ReceiveQueue::ReceiveQueue(qint64 limit) : _limit(std::max<qint64>(limit, 1)) {}
 void ReceiveQueue::set_limit(qint64 bytes) {
     {
         const std::lock_guard lock(_mutex);
-        _limit = std::max<qint64>(bytes, 1);
+        const qint64 limit = std::max<qint64>(bytes, 1);
+        if (limit < _limit)
+            _carried = _size;
+        else if (limit > _limit)
+            _carried = 0;
+        _limit = limit;
     }
     _room.notify_all();
 }
@@ -38,6 +43,7 @@ QByteArray ReceiveQueue::take(qint64 max_bytes) {
             }
         }
         _size -= count;
+        _carried = std::max<qint64>(0, _carried - count);
     }
     _room.notify_all();
     return out;
@@ -49,6 +55,7 @@ void ReceiveQueue::clear() {
         _chunks.clear();
         _front_taken = 0;
         _size = 0;
+        _carried = 0;
     }
     _room.notify_all();
 }

@@ -20,6 +20,10 @@ public:
 
     // ---- the window's side ----
     // How much the queue may hold; a larger limit lets a waiting reader go on.
+    // A lower limit does not count what the queue already holds (the backlog
+    // of a pause): the reader keeps the new limit's room while the window
+    // works through that backlog, so a line that loses data when it is not
+    // read is still read.
     void set_limit(qint64 bytes);
     qint64 size() const;
     // Takes up to max_bytes of the oldest bytes.
@@ -41,7 +45,7 @@ public:
     void restart();
 
 private:
-    qint64 room_locked() const { return _limit - _size; }
+    qint64 room_locked() const { return _limit + _carried - _size; }
 
     mutable std::mutex _mutex;
     std::condition_variable _room;
@@ -50,6 +54,8 @@ private:
     qsizetype _front_taken = 0;
     qint64 _size = 0;
     qint64 _limit;
+    // What was held when the limit last went down, less what has been taken since.
+    qint64 _carried = 0;
     bool _stopped = false;
     std::optional<QString> _end_reason;
 };

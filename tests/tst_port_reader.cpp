@@ -67,6 +67,26 @@ private slots:
         QCOMPARE(queue.take(100), QByteArray("abcdefghij"));
     }
 
+    // Resume lowers the limit below the backlog of the pause. The reader must
+    // keep reading while the window works through that backlog (an adapter
+    // loses what is not read), and the old limit comes back once it is gone.
+    void lowerLimitLeavesTheBacklogOutOfTheReadersRoom() {
+        ReceiveQueue queue(1000);
+        queue.push(QByteArray(900, 'p').constData(), 900);
+        queue.set_limit(100);
+        QCOMPARE(queue.wait_for_room(), qint64(100));
+        queue.push(QByteArray(60, 'r').constData(), 60);
+        QCOMPARE(queue.wait_for_room(), qint64(40));
+        queue.set_limit(100); // the same limit again changes nothing
+        QCOMPARE(queue.wait_for_room(), qint64(40));
+        QCOMPARE(queue.take(500).size(), 500);
+        QCOMPARE(queue.wait_for_room(), qint64(40));
+        QCOMPARE(queue.take(430).size(), 430); // the backlog is gone, 30 read since
+        QCOMPARE(queue.wait_for_room(), qint64(70));
+        queue.set_limit(1000);
+        QCOMPARE(queue.wait_for_room(), qint64(970));
+    }
+
     // What the reader pushed before the line went stays to be taken; the
     // reason comes with it, and a new opening starts without it.
     void endReasonKeepsTheLastBytes() {
