@@ -109,6 +109,7 @@ void PortReader::run() {
         const ssize_t got = ::read(_fd, buffer.data(), size_t(std::min(room, READ_CHUNK_BYTES)));
         if (got > 0) {
             _queue->push(buffer.constData(), got);
+            _queue->release_taken();
             if (!pause(reader_pause_us(_baud.load(), _frame_bits.load(), got)))
                 return;
             continue;

@@ -287,6 +287,7 @@ public:
         // The thread ends (and closes its descriptor) before the line does.
         reader_.reset();
         queue_->clear();
+        queue_->release_taken();
 #endif
         if (port_.isOpen())
             port_.close();

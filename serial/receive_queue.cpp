@@ -1,6 +1,7 @@
 #include "serial/receive_queue.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace kivo {
 
@@ -25,40 +26,69 @@ qint64 ReceiveQueue::size() const {
 }
 
 QByteArray ReceiveQueue::take(qint64 max_bytes) {
-    QByteArray out;
+    // A span of one chunk; the chunk itself is moved out, or shared when only
+    // its front is taken.
+    struct Piece {
+        QByteArray chunk;
+        qsizetype from;
+        qsizetype length;
+    };
+    std::vector<Piece> pieces;
+    qint64 count = 0;
     {
         const std::lock_guard lock(_mutex);
-        const qint64 count = std::clamp<qint64>(max_bytes, 0, _size);
+        count = std::clamp<qint64>(max_bytes, 0, _size);
         if (count == 0)
-            return out;
-        out.reserve(count);
-        while (out.size() < count) {
-            const QByteArray& front = _chunks.front();
-            const qsizetype part = std::min<qsizetype>(front.size() - _front_taken, count - out.size());
-            out.append(front.constData() + _front_taken, part);
-            _front_taken += part;
-            if (_front_taken == front.size()) {
+            return {};
+        for (qint64 left = count; left > 0;) {
+            QByteArray& front = _chunks.front();
+            const qsizetype available = front.size() - _front_taken;
+            if (available <= left) {
+                pieces.push_back({std::move(front), _front_taken, available});
                 _chunks.pop_front();
                 _front_taken = 0;
+                left -= available;
+            } else {
+                pieces.push_back({front, _front_taken, qsizetype(left)});
+                _front_taken += qsizetype(left);
+                left = 0;
             }
         }
         _size -= count;
         _carried = std::max<qint64>(0, _carried - count);
     }
     _room.notify_all();
+    QByteArray out;
+    out.reserve(count);
+    for (const Piece& piece : pieces)
+        out.append(piece.chunk.constData() + piece.from, piece.length);
+    const std::lock_guard lock(_mutex);
+    for (Piece& piece : pieces)
+        _taken.push_back(std::move(piece.chunk));
     return out;
 }
 
 void ReceiveQueue::clear() {
     {
         const std::lock_guard lock(_mutex);
-        _chunks.clear();
+        while (!_chunks.empty()) {
+            _taken.push_back(std::move(_chunks.front()));
+            _chunks.pop_front();
+        }
         _front_taken = 0;
         _size = 0;
         _carried = 0;
     }
     _room.notify_all();
 }
+
+void ReceiveQueue::release_taken() {
+    std::deque<QByteArray> taken;
+    {
+        const std::lock_guard lock(_mutex);
+        taken.swap(_taken);
+    }
+} // freed here, outside the lock
 
 std::optional<QString> ReceiveQueue::end_reason() const {
     const std::lock_guard lock(_mutex);
@@ -74,8 +104,9 @@ qint64 ReceiveQueue::wait_for_room() {
 void ReceiveQueue::push(const char* data, qint64 size) {
     if (size <= 0)
         return;
+    QByteArray chunk(data, qsizetype(size)); // allocated before the lock is taken
     const std::lock_guard lock(_mutex);
-    _chunks.emplace_back(data, qsizetype(size));
+    _chunks.push_back(std::move(chunk));
     _size += size;
 }
 

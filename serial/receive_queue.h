@@ -3,17 +3,21 @@
 #include <QByteArray>
 #include <QString>
 
+#include "serial/pi_mutex.h"
+
 #include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <optional>
 
 namespace kivo {
 
 // The hand-off between a port's reader thread and the window: received bytes
 // in arrival order, bounded, safe to use from both threads. The reader pushes
-// and waits for room; the window takes. Neither side holds the lock for more
-// than a copy.
+// and waits for room; the window takes. The window holds the lock only to
+// hand chunks over, never for a copy or a free, and the lock lends its holder
+// the reader's priority. The chunks' memory is allocated and freed on the
+// reader's thread alone, so the two threads never meet in the allocator's
+// locks either.
 class ReceiveQueue {
 public:
     explicit ReceiveQueue(qint64 limit);
@@ -36,6 +40,9 @@ public:
     // Waits until the queue has room, or until stop(); the room, or 0 once stopped.
     qint64 wait_for_room();
     void push(const char* data, qint64 size);
+    // Frees what the window has taken (or cleared) since the last call: on
+    // the reader's thread while it runs, on any thread once it has ended.
+    void release_taken();
     // The reader has ended for this reason; what it pushed before stays to be taken.
     void finish(const QString& reason);
 
@@ -47,9 +54,11 @@ public:
 private:
     qint64 room_locked() const { return _limit + _carried - _size; }
 
-    mutable std::mutex _mutex;
-    std::condition_variable _room;
+    mutable PiMutex _mutex;
+    std::condition_variable_any _room;
     std::deque<QByteArray> _chunks;
+    // Chunks the window has copied out, for the reader to free.
+    std::deque<QByteArray> _taken;
     // Bytes of the front chunk already taken.
     qsizetype _front_taken = 0;
     qint64 _size = 0;
