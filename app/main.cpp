@@ -1,3 +1,4 @@
+#include "app/allocator_tuning.h"
 #include "app/broken_pipe.h"
 #include "app/constants.h"
 #include "app/kivo_serial_monitor.h"
@@ -10,6 +11,7 @@
 
 int main(int argc, char* argv[]) {
     using namespace kivo;
+    keep_large_buffers_resident();
     ignore_broken_pipe_signal();
 
     // Names the program's own folder in the user's data location, where KivoFiles goes

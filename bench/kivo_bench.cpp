@@ -1,5 +1,6 @@
 // Receive-path benchmark: a device on a pseudo-terminal feeds the real window
 // through the production serial layer; one table row per run.
+#include "app/allocator_tuning.h"
 #include "app/constants.h"
 #include "app/kivo_serial_monitor.h"
 #include "app/window_placement.h"
@@ -499,6 +500,8 @@ QList<RowSpec> idle_and_flat_out_hex_rows() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Measured as the program runs.
+    kivo::keep_large_buffers_resident();
     QStringList patterns{"ascii-lines", "ascii-nobreak", "hex-bursts", "hex-stream"};
     QStringList rates{"11520", "92160", "1000000", "max"};
     QStringList records{"off", "on"};
