@@ -22,6 +22,10 @@ constexpr qint64 READ_CHUNK_BYTES = 64 * 1024;
 // The lowest real-time priority: above every normal thread, below anything
 // that asked for real time on purpose.
 constexpr int READER_REALTIME_PRIORITY = 1;
+// A quiet line still wakes the reader this often, so that it frees what the
+// window has taken (up to a paused backlog) rather than keeping it until the
+// next byte arrives.
+constexpr int QUIET_LINE_WAKE_MS = 1000;
 // Rest after a wake-up that found nothing to read on a live line.
 constexpr qint64 SPURIOUS_WAKE_PAUSE_US = 1000;
 
@@ -91,11 +95,12 @@ void PortReader::run() {
     ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &realtime);
     QByteArray buffer(READ_CHUNK_BYTES, Qt::Uninitialized);
     for (;;) {
+        _queue->release_taken();
         const qint64 room = _queue->wait_for_room();
         if (room <= 0 || _stopping.load())
             return;
         pollfd watched[2] = {{_fd, POLLIN, 0}, {_wake_read, POLLIN, 0}};
-        if (::poll(watched, 2, -1) < 0) {
+        if (::poll(watched, 2, QUIET_LINE_WAKE_MS) < 0) {
             if (errno == EINTR)
                 continue;
             _queue->finish(qt_error_string(errno));
@@ -109,7 +114,6 @@ void PortReader::run() {
         const ssize_t got = ::read(_fd, buffer.data(), size_t(std::min(room, READ_CHUNK_BYTES)));
         if (got > 0) {
             _queue->push(buffer.constData(), got);
-            _queue->release_taken();
             if (!pause(reader_pause_us(_baud.load(), _frame_bits.load(), got)))
                 return;
             continue;
