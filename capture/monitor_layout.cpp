@@ -65,6 +65,24 @@ void set_line_width(QTextLine& line, double width) {
         line.setLineWidth(std::max(line.naturalTextWidth(), width));
 }
 
+// Lays out every line of a layout, one under the other line_height apart, as
+// the toolkit's layout does for a paragraph; returns the widest line's extent.
+double lay_out_lines(QTextLayout& layout, double line_width, double line_height) {
+    double widest = 0;
+    layout.beginLayout();
+    for (int i = 0;; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLeadingIncluded(true);
+        set_line_width(line, line_width);
+        line.setPosition(QPointF(0, i * line_height));
+        widest = std::max(widest, line.x() + line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return widest;
+}
+
 } // namespace
 
 ParagraphLines count_paragraph_lines(QStringView text, int tab_cells) {
@@ -221,8 +239,12 @@ void MonitorLayout::_count_lines(int from, int to) {
         _right_to_left = _right_to_left || counted.right_to_left;
     }
     // Right-to-left text is aligned to the right edge of the page, so the
-    // text edit has to tell the layout of every change of its width.
-    setProperty("contentHasAlignment", _right_to_left);
+    // text edit has to tell the layout of every change of its width. Set only
+    // when it changes: this runs at every append.
+    if (_right_to_left != _told_alignment) {
+        _told_alignment = _right_to_left;
+        setProperty("contentHasAlignment", _right_to_left);
+    }
 }
 
 void MonitorLayout::_forget_from(int position) {
@@ -301,19 +323,7 @@ QTextLayout* MonitorLayout::_laid_out_block(const QTextBlock& block) const {
     if (layout->lineCount() == 0) {
         layout->setTextOption(_text_option(block));
         layout->setCacheEnabled(false); // lines only: the glyphs go at endLayout
-        const double line_width = _line_width();
-        double widest = 0;
-        layout->beginLayout();
-        for (int i = 0;; ++i) {
-            QTextLine line = layout->createLine();
-            if (!line.isValid())
-                break;
-            line.setLeadingIncluded(true);
-            set_line_width(line, line_width);
-            line.setPosition(QPointF(0, i * _line_height));
-            widest = std::max(widest, line.x() + line.naturalTextWidth());
-        }
-        layout->endLayout();
+        const double widest = lay_out_lines(*layout, _line_width(), _line_height);
         const int widest_px = std::max(widest_px_of(block), int(std::ceil(widest)));
         set_block_state(block, widest_px, true);
         _grow_width(widest_px);
@@ -421,19 +431,7 @@ std::unique_ptr<QTextLayout> MonitorLayout::_lay_out_row(const QTextBlock& block
     }
     layout->setFormats(formats);
     layout->setCacheEnabled(true);
-    const double line_width = _line_width();
-    double widest = 0;
-    layout->beginLayout();
-    for (int i = 0;; ++i) {
-        QTextLine text_line = layout->createLine();
-        if (!text_line.isValid())
-            break;
-        text_line.setLeadingIncluded(true);
-        set_line_width(text_line, line_width);
-        text_line.setPosition(QPointF(0, i * _line_height));
-        widest = std::max(widest, text_line.x() + text_line.naturalTextWidth());
-    }
-    layout->endLayout();
+    const double widest = lay_out_lines(*layout, _line_width(), _line_height);
     if (!plain) {
         // Its true width, which the count of cells may have put too low.
         const int widest_px = int(std::ceil(widest));

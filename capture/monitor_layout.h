@@ -105,6 +105,8 @@ private:
     double _page_width = -1;
     int _tab_cells = 8;
     bool _right_to_left = false;
+    // What the text edit was last told of it (its "contentHasAlignment").
+    bool _told_alignment = false;
     // Whether a Latin-1 character takes exactly one cell of the font.
     std::array<bool, 256> _one_cell{};
     mutable int _widest_px = 0;
