@@ -145,6 +145,31 @@ private slots:
         QVERIFY(layout->cached_rows() <= MONITOR_CACHED_ROWS);
     }
 
+    // Right-to-left text stands at the pane's right edge, as in a plain text
+    // edit, also once the window is made wider after it arrived, and Latin
+    // text appended after it does not make the layout forget that.
+    void rightToLeftTextFollowsTheWidth() {
+        const std::unique_ptr<KivoSerialMonitor> owned = shown_window();
+        KivoSerialMonitor& window = *owned;
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString text = QString::fromUtf8("\u0645\u0631\u062d\u0628\u0627\nplain line\n");
+        window._append_monitor(text.left(6), true);
+        window._append_monitor(text.mid(6), true);
+        const std::unique_ptr<QTextEdit> plain = plain_edit_like(window, text);
+        window.resize(1300, 600);
+        QCoreApplication::processEvents();
+        plain->resize(window.monitor->size());
+        const int end = int(text.size());
+        show_alike(window.monitor, plain.get(), 0, 0, end, end);
+        QCoreApplication::processEvents();
+        // The right-to-left row: the document margin and one line.
+        const auto rtl_row = [&](QTextEdit* edit) {
+            const QImage shown = shown_pixels(edit->viewport());
+            return shown.copy(0, 0, shown.width(), int(4 + window.monitor->line_height()));
+        };
+        QCOMPARE(rtl_row(window.monitor), rtl_row(plain.get()));
+    }
+
     // Typing into a line in the middle of a paragraph, and undoing it,
     // shows as in a plain text edit: the rows drawn before are not reused.
     void typingMidParagraphRedrawsItsRows() {
