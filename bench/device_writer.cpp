@@ -164,7 +164,7 @@ DeviceWriter::DeviceWriter(int master_fd, Pattern pattern, double bytes_per_seco
                     if (log)
                         log->add(end, WriteLog::now_ns());
                 });
-            done = {fed.sent, fed.dropped, fed.throttles};
+            done = {fed.sent, fed.dropped, fed.throttles, fed.late_max_ms};
         } else {
             done.written = run_device(master_fd, pattern, bytes_per_second, seconds, max_bytes, log);
         }

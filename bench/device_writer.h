@@ -42,6 +42,7 @@ public:
     // What the adapter dropped, after wait_for_bytes_written(); 0 without one.
     qint64 adapter_dropped() const { return _report.dropped; }
     qint64 adapter_throttles() const { return _report.throttles; }
+    double adapter_late_max_ms() const { return _report.late_max_ms; }
 
 private:
     pid_t _child = -1;
@@ -51,6 +52,7 @@ private:
         qint64 written = 0;
         qint64 dropped = 0;
         qint64 throttles = 0;
+        double late_max_ms = 0;
     };
     qint64 _written = -1;
     Report _report;

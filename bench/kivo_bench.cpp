@@ -61,8 +61,9 @@ QString header() {
         "| pattern | rate B/s | rec | sent MB | lines | monitor | record | MB/s | CPU % | X CPU % | late p99 "
         "ms "
         "| late max ms | append p99 ms | append max ms | append max after bound ms | lag p50 ms | lag p99 ms "
-        "| lag max ms | click ms | RSS start MB | RSS at bound MB | RSS end MB | adapter dropped B |\n"
-        "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|");
+        "| lag max ms | click ms | RSS start MB | RSS at bound MB | RSS end MB | adapter dropped B "
+        "| adapter late max ms | host steal ms |\n"
+        "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|");
 }
 
 QString ms_text(double ms) {
@@ -268,6 +269,7 @@ int run_once(const RunOptions& options, int argc, char** argv) {
     const qint64 rss_start = resident_bytes();
     const double cpu_start = cpu_seconds();
     const double x_cpu_start = options.xserver_pid > 0 ? process_cpu_seconds(options.xserver_pid) : -1;
+    const double steal_start = host_steal_seconds();
     QElapsedTimer wall;
     wall.start();
     probe_clock.start();
@@ -312,6 +314,7 @@ int run_once(const RunOptions& options, int argc, char** argv) {
     const double elapsed = double(wall.nsecsElapsed()) / 1e9;
     const double cpu = cpu_seconds() - cpu_start;
     const double x_cpu = x_cpu_start >= 0 ? process_cpu_seconds(options.xserver_pid) - x_cpu_start : -1;
+    const double steal = steal_start >= 0 ? host_steal_seconds() - steal_start : -1;
     const qint64 rss_end = resident_bytes();
     probe.stop();
     window.monitor->viewport()->removeEventFilter(&lag);
@@ -359,6 +362,8 @@ int run_once(const RunOptions& options, int argc, char** argv) {
         rss_at_bound < 0 ? dash : number(double(rss_at_bound) / 1e6, 0),
         number(double(rss_end) / 1e6, 0),
         options.adapter ? QString::number(device.adapter_dropped()) : dash,
+        options.adapter ? number(device.adapter_late_max_ms(), 1) : dash,
+        steal < 0 ? dash : number(steal * 1e3, 0),
     };
     std::printf("| %s |\n", qPrintable(cells.join(QStringLiteral(" | "))));
     if (slow_after_bound)
@@ -403,6 +408,7 @@ int run_idle(const RunOptions& options, int argc, char** argv) {
     const qint64 rss_start = resident_bytes();
     const double cpu_start = cpu_seconds();
     const double x_cpu_start = options.xserver_pid > 0 ? process_cpu_seconds(options.xserver_pid) : -1;
+    const double steal_start = host_steal_seconds();
     QElapsedTimer wall;
     wall.start();
     QEventLoop idle;
@@ -411,6 +417,7 @@ int run_idle(const RunOptions& options, int argc, char** argv) {
     const double elapsed = double(wall.nsecsElapsed()) / 1e9;
     const double cpu = cpu_seconds() - cpu_start;
     const double x_cpu = x_cpu_start >= 0 ? process_cpu_seconds(options.xserver_pid) - x_cpu_start : -1;
+    const double steal = steal_start >= 0 ? host_steal_seconds() - steal_start : -1;
 
     const QString dash = QStringLiteral("-");
     QStringList cells{QStringLiteral("idle"),
@@ -426,7 +433,8 @@ int run_idle(const RunOptions& options, int argc, char** argv) {
     while (cells.size() < 19)
         cells << dash;
     cells << QString::number(double(rss_start) / 1e6, 'f', 0) << dash
-          << QString::number(double(resident_bytes()) / 1e6, 'f', 0);
+          << QString::number(double(resident_bytes()) / 1e6, 'f', 0) << dash << dash
+          << (steal < 0 ? dash : QString::number(steal * 1e3, 'f', 0));
     std::printf("| %s |\n", qPrintable(cells.join(QStringLiteral(" | "))));
     std::fflush(stdout);
     return 0;

@@ -27,6 +27,18 @@ double cpu_seconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+double host_steal_seconds() {
+    FILE* stat = std::fopen("/proc/stat", "r");
+    if (!stat)
+        return -1;
+    // cpu  user nice system idle iowait irq softirq steal ...
+    unsigned long long fields[8] = {};
+    const int read = std::fscanf(stat, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &fields[0], &fields[1],
+                                 &fields[2], &fields[3], &fields[4], &fields[5], &fields[6], &fields[7]);
+    std::fclose(stat);
+    return read == 8 ? double(fields[7]) / double(sysconf(_SC_CLK_TCK)) : -1;
+}
+
 double process_cpu_seconds(qint64 pid) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%lld/stat", static_cast<long long>(pid));

@@ -14,6 +14,10 @@ double cpu_seconds();
 // -1 when it cannot be read.
 double process_cpu_seconds(qint64 pid);
 
+// Seconds the host of a virtual machine kept its processors from running
+// anything (summed over them), or -1 where the system does not say.
+double host_steal_seconds();
+
 // Measured values (late timer firings, append times, display lags), in milliseconds.
 class Samples {
 public:

@@ -68,6 +68,7 @@ AdapterFeedResult feed_through_adapter(int master_fd, int slave_fd,
     double next = start;
     for (;;) {
         const double now = now_seconds();
+        result.late_max_ms = std::max(result.late_max_ms, (now - next) * 1e3);
         const bool ending =
             now - start >= seconds || (max_bytes > 0 && result.sent >= max_bytes) || (stop && stop->load());
         qint64 due = ending ? 0 : qint64((now - start) * bytes_per_second) - result.sent;

@@ -53,6 +53,9 @@ struct AdapterFeedResult {
     qint64 delivered = 0; // bytes that reached the line
     qint64 dropped = 0;
     qint64 throttles = 0;
+    // How late the emulation's own thread woke at worst. Woken late, it hands
+    // over everything that came meanwhile at once, as no hardware would.
+    double late_max_ms = 0;
 };
 
 // The device side of an adapter on a pseudo-terminal: sends `bytes_at(offset,
