@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace kivo::bench {
 
@@ -22,6 +23,22 @@ QString shown_ascii(const QByteArray& sent) {
     text.replace('\r', '\n');
     text.replace(QByteArray(1, '\0'), QByteArray());
     return QString::fromUtf8(text);
+}
+
+// Where a comparison failed, on stderr, so that a LOSS row can be looked into:
+// the first character that differs, counted from `base`, and both texts there.
+void say_where_they_differ(const char* what, qint64 base, const QString& expected, const QString& got) {
+    qsizetype at = 0;
+    while (at < expected.size() && at < got.size() && expected[at] == got[at])
+        ++at;
+    auto around = [at](const QString& text) {
+        QString part = text.mid(std::max<qsizetype>(0, at - 40), 100);
+        part.replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+        return part.toUtf8();
+    };
+    std::fprintf(stderr, "%s differs at character %lld (%lld expected, %lld there)\n  expected: ...%s\n  there:    ...%s\n",
+                 what, static_cast<long long>(base + at), static_cast<long long>(base + expected.size()),
+                 static_cast<long long>(base + got.size()), around(expected).constData(), around(got).constData());
 }
 
 } // namespace
@@ -82,7 +99,11 @@ bool monitor_holds_newest(Pattern pattern, const QString& comparable, qint64 sen
     const qint64 offset = sent_offset_of_char(pattern, first);
     if (expected_shown_chars(pattern, offset) != first)
         return false; // the monitor would begin inside a character's rendering
-    return expected_shown(pattern, offset, sent) == comparable;
+    const QString expected = expected_shown(pattern, offset, sent);
+    if (expected == comparable)
+        return true;
+    say_where_they_differ("the monitor", 0, expected, comparable);
+    return false;
 }
 
 bool record_file_matches(Pattern pattern, const QString& path, qint64 sent) {
@@ -99,8 +120,10 @@ bool record_file_matches(Pattern pattern, const QString& path, qint64 sent) {
         QString got = QString::fromUtf8(read);
         if (pattern_is_hex(pattern))
             got.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        if (got != expected)
+        if (got != expected) {
+            say_where_they_differ("the record file", offset, expected, got);
             return false;
+        }
     }
     return file.atEnd();
 }
