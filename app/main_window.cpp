@@ -266,8 +266,10 @@ void KivoSerialMonitor::_on_mode_changed(bool hex_on) {
     line_label->setVisible(!hex_on);
     cmd_in->setPlaceholderText(hex_on ? HEX_PLACEHOLDER : ASCII_PLACEHOLDER);
     _log_local(hex_on ? QStringLiteral("HEX mode enabled") : QStringLiteral("ASCII mode enabled"));
-    // Bytes of a character cut off before the change are not joined to later text.
-    _reset_receive_decoder();
+    // The text decoder keeps its place in the stream: a mode switched and back
+    // with nothing received meanwhile neither splits a CR LF into two line
+    // breaks nor loses a character cut between two reads. Bytes shown in HEX
+    // take a cut character's start with them.
     _apply_receive_buffer();
     _apply_format_now();
 }

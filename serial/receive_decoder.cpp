@@ -45,6 +45,13 @@ void AsciiReceiveDecoder::reset() {
     after_cr_ = false;
 }
 
+QByteArray AsciiReceiveDecoder::take_cut_bytes() {
+    QByteArray cut;
+    cut.swap(pending_);
+    after_cr_ = false;
+    return cut;
+}
+
 QString AsciiReceiveDecoder::decode(QByteArrayView chunk) {
     QByteArray joined;
     QByteArrayView bytes = chunk;

@@ -14,8 +14,12 @@ class AsciiReceiveDecoder {
 public:
     // The text for the next piece of the stream; may be empty.
     QString decode(QByteArrayView chunk);
-    // Forgets the carried state; for a new stream (connect, mode change).
+    // Forgets the carried state; for a new stream (connect).
     void reset();
+    // The start of a character the last read cut off, for bytes that go on
+    // in HEX mode, where they are shown before the new ones; forgets the
+    // carried state, since a LF after a CR is then shown as a byte of its own.
+    QByteArray take_cut_bytes();
 
 private:
     // The start of a UTF-8 sequence that a read cut off; at most three bytes.

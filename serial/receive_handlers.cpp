@@ -81,7 +81,9 @@ void KivoSerialMonitor::_read_slice() {
 void KivoSerialMonitor::_show_received(const QByteArray& chunk) {
     if (mode_switch->is_hex()) {
         const double now = _seams.monotonic_clock();
-        const QString finished = hold_hex_chunk(_hex_buffer, _last_hex_time, chunk, now, _hex_timeout);
+        const QByteArray cut = _ascii_decoder.take_cut_bytes();
+        const QString finished =
+            hold_hex_chunk(_hex_buffer, _last_hex_time, cut.isEmpty() ? chunk : cut + chunk, now, _hex_timeout);
         if (!finished.isEmpty())
             _append_monitor(finished, true);
     } else {

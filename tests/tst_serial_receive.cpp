@@ -64,13 +64,39 @@ private slots:
         QCOMPARE(gained(), QStringLiteral("!"));
     }
 
-    void asciiCarriedStateStartsAfreshAtModeChange() {
-        receive("x\xe2\x82");
+    // A mode switched and back with nothing received meanwhile leaves the
+    // stream as it was: no second line break from a CR LF, no lost
+    // character. Bytes received in HEX take a cut character's start with them.
+    void asciiCarriedStateAcrossAModeChange_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<bool>("back_to_ascii");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("cut character, back to ASCII")
+            << QByteArray("x\xe2\x82") << true << QByteArray("\xac!") << QString::fromUtf8("\xe2\x82\xac!");
+        QTest::newRow("CR LF, back to ASCII") << QByteArray("line\r") << true << QByteArray("\nnext")
+                                              << QStringLiteral("next");
+        QTest::newRow("cut character, then HEX")
+            << QByteArray("x\xe2\x82") << false << QByteArray("\xac!") << QStringLiteral("E2 82 AC 21\n");
+        QTest::newRow("CR, then LF in HEX") << QByteArray("line\r") << false << QByteArray("\n")
+                                            << QStringLiteral("0A\n");
+    }
+    void asciiCarriedStateAcrossAModeChange() {
+        QFETCH(QByteArray, before);
+        QFETCH(bool, back_to_ascii);
+        QFETCH(QByteArray, after);
+        QFETCH(QString, shown);
+        receive(before);
         rig()->mode_switch->set_hex(true);
-        rig()->mode_switch->set_hex(false);
+        if (back_to_ascii)
+            rig()->mode_switch->set_hex(false);
         mark();
-        receive("\xac!");
-        QCOMPARE(gained(), QStringLiteral("!"));
+        receive(after);
+        if (!back_to_ascii) {
+            rig().clocks->monotonic += 1.0;
+            rig()->_flush_hex_buffer();
+        }
+        QCOMPARE(gained(), shown);
     }
 
     void hexChunksAtConsecutiveTicksFormOneLine() {
