@@ -9,12 +9,14 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <functional>
 
 using namespace kivo;
@@ -34,6 +36,7 @@ struct SeenDialog {
     QImage picture;
     QStringList styles_of_buttons;
     bool centred_on_window = false;
+    QString geometries; // dialog, window and screen, for a failure message
 };
 
 // Runs action; once the file dialog shows, records it and lets answer close it.
@@ -56,8 +59,22 @@ SeenDialog run_answering_dialog(QWidget& window, const std::function<void()>& ac
         seen.picture = dialog->grab().toImage();
         for (QPushButton* button : dialog->findChildren<QPushButton*>())
             seen.styles_of_buttons << QString::fromLatin1(button->style()->metaObject()->className());
-        const QPoint offset = dialog->frameGeometry().center() - window.frameGeometry().center();
+        // Centred on the window, as far as the screen allows: a window wider
+        // or taller than the screen (large fonts) leaves the dialog at its edge.
+        const QRect frame = dialog->frameGeometry();
+        const QRect screen = window.screen()->availableGeometry();
+        QRect centred(QPoint(), frame.size());
+        centred.moveCenter(window.frameGeometry().center());
+        centred.moveLeft(std::clamp(centred.left(), screen.left(), std::max(screen.left(), screen.right() - frame.width() + 1)));
+        centred.moveTop(std::clamp(centred.top(), screen.top(), std::max(screen.top(), screen.bottom() - frame.height() + 1)));
+        const QPoint offset = frame.center() - centred.center();
         seen.centred_on_window = offset.manhattanLength() <= 40;
+        auto text = [](const QRect& r) {
+            return QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+        };
+        seen.geometries = QStringLiteral("dialog %1, window %2, screen %3")
+                              .arg(text(dialog->frameGeometry()), text(window.frameGeometry()),
+                                   text(window.screen()->availableGeometry()));
         answer(dialog);
     });
     watcher.start();
@@ -112,7 +129,7 @@ private slots:
         // ... yet modal, kept above the window and centred on it.
         QCOMPARE(seen.modality, Qt::ApplicationModal);
         QCOMPARE(seen.transient_parent, window.windowHandle());
-        QVERIFY(seen.centred_on_window);
+        QVERIFY2(seen.centred_on_window, qPrintable(seen.geometries));
         // Light ground and dark text, not the black of a transparent window.
         const QColor ground(seen.picture.pixel(4, seen.picture.height() - 4));
         QVERIFY2(ground.lightness() > 180, qPrintable(ground.name()));
@@ -135,15 +152,20 @@ private slots:
             window,
             [&] { messages = run_closing_messages([&] { window._save_log(QStringLiteral("txt")); }); },
             [&](QFileDialog* dialog) {
-                // The dialog loads its folder in the background and then selects
-                // its initial name again; the path typed must outlast that.
+                // Typed into the name box as a user types it (selectFile leaves
+                // a focused box alone). The dialog loads its folder in the
+                // background and then selects its initial name again; the path
+                // typed must outlast that.
+                auto* name_box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                QVERIFY(name_box);
                 QElapsedTimer settling;
                 settling.start();
                 while (settling.elapsed() < 300) {
                     if (dialog->selectedFiles().value(0) != path)
-                        dialog->selectFile(path);
+                        name_box->setText(path);
                     QTest::qWait(10);
                 }
+                QCOMPARE(dialog->selectedFiles().value(0), path);
                 QMetaObject::invokeMethod(dialog, "accept");
             });
         QVERIFY(seen.shown);

@@ -215,7 +215,11 @@ private slots:
 
         const double line_height = window.monitor->line_height();
         const QTextDocument* plain_document = plain->document();
-        QVERIFY(plain_document->findBlockByNumber(1).layout()->lineAt(0).height() > line_height);
+        // The case exists only where a fallback font's line is taller than the
+        // monitor font's (with a colour emoji face, as the set-up installs, on
+        // most systems); elsewhere there is nothing to cut.
+        if (!(plain_document->findBlockByNumber(1).layout()->lineAt(0).height() > line_height))
+            QSKIP("no fallback glyph here is taller than the monitor's line");
         const QImage shown = shown_pixels(window.monitor->viewport());
         const QImage reference = shown_pixels(plain->viewport());
         const int margin = int(window.monitor->document()->documentMargin());
