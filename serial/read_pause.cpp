@@ -16,6 +16,8 @@ int line_frame_bits(int data_bits, Parity parity, StopBits stop_bits) {
 }
 
 qint64 reader_pause_us(qint64 baud, int frame_bits, qint64 last_read_bytes) {
+    if (last_read_bytes >= READER_LINE_FULL_BYTES)
+        return 0;
     if (last_read_bytes >= READER_PAUSE_BUDGET_BYTES)
         return READER_FAST_LINE_PAUSE_US;
     const qint64 rate = baud >= 1 ? baud : FASTEST_BAUD;

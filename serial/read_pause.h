@@ -27,6 +27,12 @@ inline constexpr int SHORTEST_FRAME_BITS = 7;
 // enough to drain a pseudo-terminal or a USB device at tens of MB/s, long
 // enough that the reader never keeps a core busy by itself.
 inline constexpr qint64 READER_FAST_LINE_PAUSE_US = 100;
+// A read this large found the system's buffer at the point where it holds
+// the line back (4,096 bytes less the 128 it keeps free): more is waiting
+// already, so the reader reads again at once. Even a short pause there can
+// last a millisecond where the processor has gone idle, and then caps a
+// pseudo-terminal at about 4 KB a millisecond.
+inline constexpr qint64 READER_LINE_FULL_BYTES = 4096 - 128;
 // A slow line is still looked at this often, so received data never waits
 // long before the window's next read takes it.
 inline constexpr qint64 READER_PAUSE_MAX_US = 20'000;
@@ -41,7 +47,8 @@ int line_frame_bits(int data_bits, Parity parity, StopBits stop_bits);
 // a line faster than its baud rate (a pseudo-terminal, a USB device that
 // ignores the rate and holds back when nobody reads): it gets only the
 // short READER_FAST_LINE_PAUSE_US, so that such a line is drained as fast as
-// it sends.
+// it sends, and one that found READER_LINE_FULL_BYTES none: the reader then
+// waits only in poll() for the next bytes, so it never spins.
 qint64 reader_pause_us(qint64 baud, int frame_bits, qint64 last_read_bytes);
 
 } // namespace kivo

@@ -115,7 +115,10 @@ private slots:
         QTest::newRow("slow line, capped") << qint64(9600) << 10 << qint64(10) << READER_PAUSE_MAX_US;
         QTest::newRow("no rate known: the fastest") << qint64(0) << 10 << qint64(10) << qint64(853);
         QTest::newRow("faster than its rate: a short pause")
-            << qint64(115'200) << 10 << qint64(4095) << READER_FAST_LINE_PAUSE_US;
+            << qint64(115'200) << 10 << qint64(2048) << READER_FAST_LINE_PAUSE_US;
+        QTest::newRow("the system's buffer at its limit: no pause")
+            << qint64(115'200) << 10 << READER_LINE_FULL_BYTES << qint64(0);
+        QTest::newRow("a full pseudo-terminal read: no pause") << qint64(0) << 10 << qint64(4095) << qint64(0);
     }
     void readerPauseFollowsTheLine() {
         QFETCH(qint64, baud);
