@@ -56,8 +56,11 @@ qint64 write_all(int fd, const QByteArray& bytes, double deadline, qint64 offset
             break;
         if (now_seconds() >= deadline)
             break;
+        // A pseudo-terminal's master hears of freed room only when the line
+        // was throttled, so the device looks again every millisecond: a longer
+        // wait capped a flat-out device near 64 KB per wait (13 MB/s at 5 ms).
         pollfd p{fd, POLLOUT, 0};
-        ::poll(&p, 1, 5);
+        ::poll(&p, 1, 1);
     }
     return done;
 }
