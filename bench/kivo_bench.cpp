@@ -267,9 +267,7 @@ int run_once(const RunOptions& options, int argc, char** argv) {
         schedule_stalls(window);
 
     const qint64 rss_start = resident_bytes();
-    const double cpu_start = cpu_seconds();
-    const double x_cpu_start = options.xserver_pid > 0 ? process_cpu_seconds(options.xserver_pid) : -1;
-    const double steal_start = host_steal_seconds();
+    const ProcessorUse use_start = processor_use_now(options.xserver_pid);
     QElapsedTimer wall;
     wall.start();
     probe_clock.start();
@@ -312,9 +310,7 @@ int run_once(const RunOptions& options, int argc, char** argv) {
     loop.exec();
     check.stop();
     const double elapsed = double(wall.nsecsElapsed()) / 1e9;
-    const double cpu = cpu_seconds() - cpu_start;
-    const double x_cpu = x_cpu_start >= 0 ? process_cpu_seconds(options.xserver_pid) - x_cpu_start : -1;
-    const double steal = steal_start >= 0 ? host_steal_seconds() - steal_start : -1;
+    const ProcessorUse used = processor_use_now(options.xserver_pid) - use_start;
     const qint64 rss_end = resident_bytes();
     probe.stop();
     window.monitor->viewport()->removeEventFilter(&lag);
@@ -347,8 +343,8 @@ int run_once(const RunOptions& options, int argc, char** argv) {
         monitor_state,
         record_state,
         number(megabytes / elapsed, 2),
-        number(100.0 * cpu / elapsed, 1),
-        x_cpu < 0 ? dash : number(100.0 * x_cpu / elapsed, 1),
+        number(100.0 * used.cpu / elapsed, 1),
+        used.x_cpu < 0 ? dash : number(100.0 * used.x_cpu / elapsed, 1),
         options.probe ? number(lateness.percentile(99), 1) : dash,
         options.probe ? number(lateness.max(), 1) : dash,
         number(appends.percentile(99), 1),
@@ -363,7 +359,7 @@ int run_once(const RunOptions& options, int argc, char** argv) {
         number(double(rss_end) / 1e6, 0),
         options.adapter ? QString::number(device.adapter_dropped()) : dash,
         options.adapter ? number(device.adapter_late_max_ms(), 1) : dash,
-        steal < 0 ? dash : number(steal * 1e3, 0),
+        used.steal < 0 ? dash : number(used.steal * 1e3, 0),
     };
     std::printf("| %s |\n", qPrintable(cells.join(QStringLiteral(" | "))));
     if (slow_after_bound)
@@ -406,18 +402,14 @@ int run_idle(const RunOptions& options, int argc, char** argv) {
         window.title->timer->stop();
 
     const qint64 rss_start = resident_bytes();
-    const double cpu_start = cpu_seconds();
-    const double x_cpu_start = options.xserver_pid > 0 ? process_cpu_seconds(options.xserver_pid) : -1;
-    const double steal_start = host_steal_seconds();
+    const ProcessorUse use_start = processor_use_now(options.xserver_pid);
     QElapsedTimer wall;
     wall.start();
     QEventLoop idle;
     QTimer::singleShot(int(options.seconds * 1000), &idle, &QEventLoop::quit);
     idle.exec();
     const double elapsed = double(wall.nsecsElapsed()) / 1e9;
-    const double cpu = cpu_seconds() - cpu_start;
-    const double x_cpu = x_cpu_start >= 0 ? process_cpu_seconds(options.xserver_pid) - x_cpu_start : -1;
-    const double steal = steal_start >= 0 ? host_steal_seconds() - steal_start : -1;
+    const ProcessorUse used = processor_use_now(options.xserver_pid) - use_start;
 
     const QString dash = QStringLiteral("-");
     QStringList cells{QStringLiteral("idle"),
@@ -428,13 +420,13 @@ int run_idle(const RunOptions& options, int argc, char** argv) {
                       dash,
                       dash,
                       dash,
-                      QString::number(100.0 * cpu / elapsed, 'f', 2),
-                      x_cpu < 0 ? dash : QString::number(100.0 * x_cpu / elapsed, 'f', 2)};
+                      QString::number(100.0 * used.cpu / elapsed, 'f', 2),
+                      used.x_cpu < 0 ? dash : QString::number(100.0 * used.x_cpu / elapsed, 'f', 2)};
     while (cells.size() < 19)
         cells << dash;
     cells << QString::number(double(rss_start) / 1e6, 'f', 0) << dash
           << QString::number(double(resident_bytes()) / 1e6, 'f', 0) << dash << dash
-          << (steal < 0 ? dash : QString::number(steal * 1e3, 'f', 0));
+          << (used.steal < 0 ? dash : QString::number(used.steal * 1e3, 'f', 0));
     std::printf("| %s |\n", qPrintable(cells.join(QStringLiteral(" | "))));
     std::fflush(stdout);
     return 0;

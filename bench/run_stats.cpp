@@ -39,6 +39,15 @@ double host_steal_seconds() {
     return read == 8 ? double(fields[7]) / double(sysconf(_SC_CLK_TCK)) : -1;
 }
 
+ProcessorUse processor_use_now(qint64 xserver_pid) {
+    return {cpu_seconds(), xserver_pid > 0 ? process_cpu_seconds(xserver_pid) : -1, host_steal_seconds()};
+}
+
+ProcessorUse operator-(const ProcessorUse& end, const ProcessorUse& start) {
+    auto spent = [](double to, double from) { return from >= 0 && to >= 0 ? to - from : -1; };
+    return {end.cpu - start.cpu, spent(end.x_cpu, start.x_cpu), spent(end.steal, start.steal)};
+}
+
 double process_cpu_seconds(qint64 pid) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%lld/stat", static_cast<long long>(pid));

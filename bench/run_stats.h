@@ -18,6 +18,18 @@ double process_cpu_seconds(qint64 pid);
 // anything (summed over them), or -1 where the system does not say.
 double host_steal_seconds();
 
+// Processor time in seconds: this process's, an X server's and the host's
+// steal (-1 for the last two where they cannot be read).
+struct ProcessorUse {
+    double cpu = 0;
+    double x_cpu = -1;
+    double steal = -1;
+};
+// The counters now; an xserver_pid of 0 or less reads no X server.
+ProcessorUse processor_use_now(qint64 xserver_pid);
+// What was spent between two readings.
+ProcessorUse operator-(const ProcessorUse& end, const ProcessorUse& start);
+
 // Measured values (late timer firings, append times, display lags), in milliseconds.
 class Samples {
 public:
