@@ -63,18 +63,20 @@ SeenDialog run_answering_dialog(QWidget& window, const std::function<void()>& ac
         // or taller than the screen (large fonts) leaves the dialog at its edge.
         const QRect frame = dialog->frameGeometry();
         const QRect screen = window.screen()->availableGeometry();
+        auto kept_on_screen = [](int start, int length, int screen_start, int screen_length) {
+            return std::clamp(start, screen_start, std::max(screen_start, screen_start + screen_length - length));
+        };
         QRect centred(QPoint(), frame.size());
         centred.moveCenter(window.frameGeometry().center());
-        centred.moveLeft(std::clamp(centred.left(), screen.left(), std::max(screen.left(), screen.right() - frame.width() + 1)));
-        centred.moveTop(std::clamp(centred.top(), screen.top(), std::max(screen.top(), screen.bottom() - frame.height() + 1)));
+        centred.moveTo(kept_on_screen(centred.x(), frame.width(), screen.x(), screen.width()),
+                       kept_on_screen(centred.y(), frame.height(), screen.y(), screen.height()));
         const QPoint offset = frame.center() - centred.center();
         seen.centred_on_window = offset.manhattanLength() <= 40;
         auto text = [](const QRect& r) {
             return QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
         };
         seen.geometries = QStringLiteral("dialog %1, window %2, screen %3")
-                              .arg(text(dialog->frameGeometry()), text(window.frameGeometry()),
-                                   text(window.screen()->availableGeometry()));
+                              .arg(text(frame), text(window.frameGeometry()), text(screen));
         answer(dialog);
     });
     watcher.start();
