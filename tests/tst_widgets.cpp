@@ -245,11 +245,21 @@ private slots:
 
     // The banner draws its pieces where the layout rules put them: compared
     // with a direct rendering of the logo and the two gradient-filled text outlines.
+    // A phase on an animation step is copied from a frame composed once; one
+    // between steps (set by hand) is painted from the gradients.
+    void bannerMatchesADirectRendering_data() {
+        QTest::addColumn<double>("phase");
+        QTest::newRow("between steps") << 0.5;
+        QTest::newRow("first step") << 0.0;
+        QTest::newRow("a step") << 50 * BANNER_PHASE_STEP;
+        QTest::newRow("last step") << (BANNER_STEPS - 1) * BANNER_PHASE_STEP;
+    }
     void bannerMatchesADirectRendering() {
+        QFETCH(double, phase);
         AnimatedTitle title;
         title.timer->stop();
         title.resize(1280, 70);
-        title._phase = 0.5;
+        title._phase = phase;
         const QImage shown = title.grab().toImage().convertToFormat(QImage::Format_RGB32);
 
         QImage expected(shown.size(), QImage::Format_RGB32);
@@ -274,12 +284,12 @@ private slots:
         title_font.setPointSize(24);
         title_font.setWeight(QFont::ExtraBold);
         fill_text(QRectF(66, 0, 1280 - 32 - 200, 70), title_font, "Kivo-SerialMonitor",
-                  title_gradient_stops(0.5));
+                  title_gradient_stops(phase));
         QFont version_font;
         version_font.setFamilies({"Pretendard"});
         version_font.setPointSize(15);
         version_font.setWeight(QFont::Bold);
-        fill_text(QRectF(1279 - 140, 0, 130, 70), version_font, "Ver 1.1", version_gradient_stops(0.5));
+        fill_text(QRectF(1279 - 140, 0, 130, 70), version_font, "Ver 1.1", version_gradient_stops(phase));
         painter.end();
 
         int worst = 0;
@@ -291,6 +301,42 @@ private slots:
                                   std::abs(qBlue(a) - qBlue(b))});
             }
         QVERIFY2(worst <= 3, qPrintable(QString::number(worst)));
+    }
+
+    // Between frames only the texts are repainted, each copied from the
+    // frame composed for its step: they must land where a whole paint puts
+    // them. A window style sheet must not make the banner transparent, or
+    // every frame would repaint the window beneath it too.
+    void textsOnlyRepaintMatchesAWholePaint() {
+        QWidget window;
+        window.setStyleSheet(QStringLiteral("QWidget { background: transparent; }"));
+        auto* title = new AnimatedTitle(QStringLiteral("Kivo-SerialMonitor"), 32, &window);
+        window.resize(1280, 70);
+        title->resize(1280, 70);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        title->timer->stop();
+        QVERIFY(title->testAttribute(Qt::WA_OpaquePaintEvent));
+
+        title->_phase = 0.0;
+        for (int i = 0; i < 7; ++i)
+            title->_tick();
+        QCOMPARE(banner_step_of(title->_phase), 7);
+        const QImage whole = title->grab().toImage();
+        QPixmap texts(whole.size());
+        texts.setDevicePixelRatio(whole.devicePixelRatio());
+        texts.fill(Qt::black);
+        const QRegion region = title->_texts_region();
+        QVERIFY(!region.isEmpty());
+        title->render(&texts, region.boundingRect().topLeft(), region); // drawn where it is
+        const QImage shown = texts.toImage().convertToFormat(whole.format());
+        int differing = 0;
+        for (const QRect& rect : region)
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                for (int x = rect.left(); x <= rect.right(); ++x)
+                    differing += shown.pixel(x, y) != whole.pixel(x, y);
+        QCOMPARE(differing, 0);
+        QCOMPARE(shown.pixel(5, 5), QColor(Qt::black).rgb()); // nothing painted outside the texts
     }
 
     void packagedBundleKeepsResourcesApart_data() {

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
@@ -74,6 +75,15 @@ void draw_through_mask(QPainter& painter, const TextMask& mask, const QLinearGra
     painter.drawImage(mask.origin, frame);
 }
 
+// A gradient across rect, from its top-left corner to its bottom-right one.
+template <std::size_t N>
+QLinearGradient diagonal_gradient(const QRectF& rect, const std::array<GradientStop, N>& stops) {
+    QLinearGradient gradient(rect.topLeft(), rect.bottomRight());
+    for (const auto& stop : stops)
+        gradient.setColorAt(stop.position, QColor(stop.colour));
+    return gradient;
+}
+
 QRectF title_rect_for(const QRect& r, const QPixmap& pm) {
     const qreal logo_width = pm.deviceIndependentSize().width();
     return QRectF(20 + logo_width + 14, r.top(), r.width() - logo_width - 200, r.height());
@@ -84,6 +94,13 @@ QRectF version_rect_for(const QRect& r) {
 }
 
 } // namespace
+
+int banner_step_of(double phase) {
+    const long step = std::lround(phase / BANNER_PHASE_STEP);
+    if (std::abs(phase - double(step) * BANNER_PHASE_STEP) > 1e-6)
+        return -1;
+    return int(step % BANNER_STEPS);
+}
 
 std::array<GradientStop, 3> title_gradient_stops(double phase) {
     return {{{wrap(phase + 0.0), "#3d85d9"}, {wrap(phase + 0.4), "#4a9eff"}, {wrap(phase + 0.8), "#7ec8ff"}}};
@@ -103,6 +120,16 @@ AnimatedTitle::AnimatedTitle(const QString& text, int icon_size, QWidget* parent
     timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &AnimatedTitle::_tick);
     timer->setInterval(30);
+}
+
+bool AnimatedTitle::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // The window's style sheet, when it polishes the banner, clears the
+    // opaque flag. Without it every frame also repaints the window's
+    // gradient behind the texts, although the banner covers every pixel.
+    if (event->type() == QEvent::Polish)
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    return handled;
 }
 
 void AnimatedTitle::showEvent(QShowEvent* event) {
@@ -152,18 +179,58 @@ QSize AnimatedTitle::sizeHint() const {
 }
 
 void AnimatedTitle::_tick() {
-    _phase = wrap(_phase + 0.008);
+    _phase = wrap(_phase + BANNER_PHASE_STEP);
     // Only the two texts change between frames: repainting just them spares
     // the logo, the window's background behind the banner and, on a real
     // display, sending the whole banner to the screen 33 times a second.
-    if (_masks_size == size() && _masks_ratio == devicePixelRatioF())
-        update(QRegion(QRect(_title_mask.origin, _title_mask.image.deviceIndependentSize().toSize())) +
-               QRect(_version_mask.origin, _version_mask.image.deviceIndependentSize().toSize()));
+    if (_masks_fit())
+        update(_texts_region());
     else
         update();
 }
 
-void AnimatedTitle::paintEvent(QPaintEvent*) {
+bool AnimatedTitle::_masks_fit() const {
+    return _masks_size == size() && _masks_ratio == devicePixelRatioF();
+}
+
+QRegion AnimatedTitle::_texts_region() const {
+    return _texts;
+}
+
+const AnimatedTitle::Frame* AnimatedTitle::_cached_frame() {
+    const int step = banner_step_of(_phase);
+    const qsizetype frame_bytes = _title_mask.image.sizeInBytes() + _version_mask.image.sizeInBytes();
+    if (step < 0 || frame_bytes * BANNER_STEPS > BANNER_FRAMES_MAX_BYTES)
+        return nullptr;
+    if (_frames.empty())
+        _frames.resize(BANNER_STEPS);
+    Frame& frame = _frames[step];
+    if (frame.title.isNull()) {
+        const auto [title_gradient, version_gradient] = _gradients();
+        frame.title = _compose(_title_mask, title_gradient, _title_frame);
+        frame.version = _compose(_version_mask, version_gradient, _version_frame);
+    }
+    return &frame;
+}
+
+std::pair<QLinearGradient, QLinearGradient> AnimatedTitle::_gradients() const {
+    return {diagonal_gradient(title_rect_for(rect(), pm), title_gradient_stops(_phase)),
+            diagonal_gradient(version_rect_for(rect()), version_gradient_stops(_phase))};
+}
+
+// A text over the background behind it: opaque, so that a frame is drawn by
+// copying it, without the gradient or any blending.
+QImage AnimatedTitle::_compose(const TextMask& mask, const QLinearGradient& gradient, QImage& scratch) const {
+    QImage composed(mask.image.size(), QImage::Format_RGB32);
+    composed.setDevicePixelRatio(mask.image.devicePixelRatio());
+    QPainter painter(&composed);
+    painter.translate(-mask.origin);
+    painter.drawPixmap(0, 0, _background);
+    draw_through_mask(painter, mask, gradient, scratch);
+    return composed;
+}
+
+void AnimatedTitle::paintEvent(QPaintEvent* event) {
     const QRect r = rect();
     if (_background.size() != r.size() * devicePixelRatioF()) {
         _background = QPixmap(r.size() * devicePixelRatioF());
@@ -172,18 +239,13 @@ void AnimatedTitle::paintEvent(QPaintEvent*) {
         if (parentWidget())
             parentWidget()->render(&_background, QPoint(), QRegion(geometry()),
                                    QWidget::DrawWindowBackground);
+        _frames.clear();
     }
-    QPainter painter(this);
-    painter.drawPixmap(0, 0, _background);
-    painter.setRenderHint(QPainter::Antialiasing);
-
-    if (!pm.isNull())
-        painter.drawPixmap(20, int(r.center().y() - pm.deviceIndependentSize().height() / 2.0), pm);
 
     // Only the gradients move between frames. The glyphs are shaped and
     // rasterised again only when the banner's size changes: doing that at
     // every frame costs more than the rest of the idle window together.
-    if (_masks_size != r.size() || _masks_ratio != devicePixelRatioF()) {
+    if (!_masks_fit()) {
         _title_mask = make_text_mask(
             centred_text_path(
                 title_rect_for(r, pm),
@@ -197,18 +259,29 @@ void AnimatedTitle::paintEvent(QPaintEvent*) {
                            devicePixelRatioF());
         _masks_size = r.size();
         _masks_ratio = devicePixelRatioF();
+        _texts = QRegion(QRect(_title_mask.origin, _title_mask.image.deviceIndependentSize().toSize())) +
+                 QRect(_version_mask.origin, _version_mask.image.deviceIndependentSize().toSize());
+        _frames.clear();
     }
 
-    const QRectF title_rect = title_rect_for(r, pm);
-    QLinearGradient title_gradient(title_rect.topLeft(), title_rect.bottomRight());
-    for (const auto& stop : title_gradient_stops(_phase))
-        title_gradient.setColorAt(stop.position, QColor(stop.colour));
+    // The animation's phases repeat every 125 steps: each step's texts are
+    // composed once and then copied, which is what a frame costs after the
+    // first round. A phase between steps (set by hand) is painted as it is.
+    const Frame* frame = _cached_frame();
+    QPainter painter(this);
+    if (!frame || !(event->region() - _texts_region()).isEmpty()) {
+        painter.drawPixmap(0, 0, _background);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (!pm.isNull())
+            painter.drawPixmap(20, int(r.center().y() - pm.deviceIndependentSize().height() / 2.0), pm);
+    }
+    if (frame) {
+        painter.drawImage(_title_mask.origin, frame->title);
+        painter.drawImage(_version_mask.origin, frame->version);
+        return;
+    }
+    const auto [title_gradient, version_gradient] = _gradients();
     draw_through_mask(painter, _title_mask, title_gradient, _title_frame);
-
-    const QRectF version_rect = version_rect_for(r);
-    QLinearGradient version_gradient(version_rect.topLeft(), version_rect.bottomRight());
-    for (const auto& stop : version_gradient_stops(_phase))
-        version_gradient.setColorAt(stop.position, QColor(stop.colour));
     draw_through_mask(painter, _version_mask, version_gradient, _version_frame);
 }
 

@@ -3,13 +3,27 @@
 #include <QImage>
 #include <QPixmap>
 
+#include <QLinearGradient>
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <utility>
+#include <vector>
 
 class QTimer;
 
 namespace kivo {
+
+// The banner's animation: the phase moves on by a step at each tick and comes
+// back to where it started after BANNER_STEPS of them.
+inline constexpr double BANNER_PHASE_STEP = 0.008;
+inline constexpr int BANNER_STEPS = 125;
+// The composed frames of one round are kept up to this size; a larger
+// banner (a very wide window on a dense screen) paints every frame afresh.
+inline constexpr qsizetype BANNER_FRAMES_MAX_BYTES = 8 * 1024 * 1024;
+
+// The animation step a phase stands on, or -1 between steps.
+int banner_step_of(double phase);
 
 // A piece of text rasterised once as coverage, and where it sits in the banner.
 struct TextMask {
@@ -25,8 +39,10 @@ public:
                            QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
-    // One animation step: the phase moves on by 0.008 and wraps at 1.0.
+    // One animation step: the phase moves on by BANNER_PHASE_STEP and wraps at 1.0.
     void _tick();
+    // Where the two texts are: all that a frame repaints.
+    QRegion _texts_region() const;
 
     QString text;
     QPixmap pm;
@@ -34,6 +50,7 @@ public:
     QTimer* timer = nullptr;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -43,6 +60,17 @@ protected:
 private:
     // Runs the animation only while the banner can be seen.
     void _follow_visibility();
+    bool _masks_fit() const;
+    // The title's and the version's gradients at the current phase.
+    std::pair<QLinearGradient, QLinearGradient> _gradients() const;
+
+    // One step's two texts, each composed over the background behind it.
+    struct Frame {
+        QImage title;
+        QImage version;
+    };
+    const Frame* _cached_frame();
+    QImage _compose(const TextMask& mask, const QLinearGradient& gradient, QImage& scratch) const;
 
     // What the window paints behind the banner, kept so that the banner
     // paints itself opaque: a frame then repaints only the banner's texts,
@@ -52,6 +80,8 @@ private:
     TextMask _version_mask;
     QImage _title_frame; // where each frame's texts are composed
     QImage _version_frame;
+    std::vector<Frame> _frames; // by animation step, filled as the steps come round
+    QRegion _texts;             // where the two masks sit
     QSize _masks_size;
     qreal _masks_ratio = 0;
 };
