@@ -19,7 +19,10 @@ namespace kivo {
 // the buffer lost data at 3 and 12 Mbaud on a busy 2-core machine, where the
 // system's own hand-over of received data can wait a few milliseconds
 // (measured with the benchmark's adapter rows).
-inline constexpr qint64 READER_PAUSE_BUDGET_BYTES = 1024;
+inline constexpr qint64 SYSTEM_LINE_BUFFER_BYTES = 4096;
+// What the system keeps free in that buffer: with less room it holds the line back.
+inline constexpr qint64 SYSTEM_LINE_THROTTLE_ROOM_BYTES = 128;
+inline constexpr qint64 READER_PAUSE_BUDGET_BYTES = SYSTEM_LINE_BUFFER_BYTES / 4;
 // The shortest frame a line can carry: start bit, 5 data bits, stop bit. A
 // frame given as shorter is taken as this.
 inline constexpr int SHORTEST_FRAME_BITS = 7;
@@ -28,11 +31,11 @@ inline constexpr int SHORTEST_FRAME_BITS = 7;
 // enough that the reader never keeps a core busy by itself.
 inline constexpr qint64 READER_FAST_LINE_PAUSE_US = 100;
 // A read this large found the system's buffer at the point where it holds
-// the line back (4,096 bytes less the 128 it keeps free): more is waiting
+// the line back (its size less the room it keeps free): more is waiting
 // already, so the reader reads again at once. Even a short pause there can
 // last a millisecond where the processor has gone idle, and then caps a
 // pseudo-terminal at about 4 KB a millisecond.
-inline constexpr qint64 READER_LINE_FULL_BYTES = 4096 - 128;
+inline constexpr qint64 READER_LINE_FULL_BYTES = SYSTEM_LINE_BUFFER_BYTES - SYSTEM_LINE_THROTTLE_ROOM_BYTES;
 // A slow line is still looked at this often, so received data never waits
 // long before the window's next read takes it.
 inline constexpr qint64 READER_PAUSE_MAX_US = 20'000;
