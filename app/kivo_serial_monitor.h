@@ -3,9 +3,9 @@
 #include "app/seams.h"
 #include "capture/monitor_edit.h"
 #include "serial/line_settings.h"
-#include "serial/loss_watch.h"
+#include "serial/reader/loss_watch.h"
+#include "serial/reader/received_marks.h"
 #include "serial/receive_decoder.h"
-#include "serial/received_marks.h"
 #include "serial/serial_port.h"
 
 #include <QFile>

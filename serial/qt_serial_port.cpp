@@ -1,10 +1,10 @@
 #include "serial/qt_serial_port.h"
 
-#include "serial/port_reader.h"
-#include "serial/read_pause.h"
-#include "serial/receive_queue.h"
+#include "serial/reader/port_reader.h"
+#include "serial/reader/read_pause.h"
+#include "serial/reader/receive_queue.h"
+#include "serial/reader/window_thread_slice.h"
 #include "serial/send_wait.h"
-#include "serial/window_thread_slice.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The parts of the port's reader thread that hold without a line: the
 // hand-off queue between the thread and the window, and the pause policy.
-#include "serial/read_pause.h"
-#include "serial/receive_queue.h"
+#include "serial/reader/read_pause.h"
+#include "serial/reader/receive_queue.h"
 
 #include <QTest>
 
@@ -118,7 +118,8 @@ private slots:
             << qint64(115'200) << 10 << qint64(2048) << READER_FAST_LINE_PAUSE_US;
         QTest::newRow("the system's buffer at its limit: no pause")
             << qint64(115'200) << 10 << READER_LINE_FULL_BYTES << qint64(0);
-        QTest::newRow("a full pseudo-terminal read: no pause") << qint64(0) << 10 << qint64(4095) << qint64(0);
+        QTest::newRow("a full pseudo-terminal read: no pause")
+            << qint64(0) << 10 << qint64(4095) << qint64(0);
     }
     void readerPauseFollowsTheLine() {
         QFETCH(qint64, baud);

@@ -1,7 +1,7 @@
 // Data the system lost before the program could read it: the driver's count
 // becomes one warning line per burst of loss; a port that cannot count says
 // nothing.
-#include "serial/loss_watch.h"
+#include "serial/reader/loss_watch.h"
 #include "support/serial_rig.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "serial/receive_queue.h"
+#include "serial/reader/receive_queue.h"
 
 #include <algorithm>
 #include <vector>

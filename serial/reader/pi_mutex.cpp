@@ -1,4 +1,4 @@
-#include "serial/pi_mutex.h"
+#include "serial/reader/pi_mutex.h"
 
 namespace kivo {
 

@@ -1,4 +1,4 @@
-#include "serial/read_pause.h"
+#include "serial/reader/read_pause.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "serial/port_reader.h"
+#include "serial/reader/port_reader.h"
 
 #include <QtGlobal>
 
 #ifndef Q_OS_WIN
 
-#include "serial/read_pause.h"
+#include "serial/reader/read_pause.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "serial/window_thread_slice.h"
+#include "serial/reader/window_thread_slice.h"
 
 #include <QtGlobal>
 

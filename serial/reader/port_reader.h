@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serial/receive_queue.h"
+#include "serial/reader/receive_queue.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "serial/pi_mutex.h"
+#include "serial/reader/pi_mutex.h"
 
 #include <condition_variable>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "serial/received_marks.h"
+#include "serial/reader/received_marks.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "serial/loss_watch.h"
+#include "serial/reader/loss_watch.h"
 
 #include <algorithm>
 #include <utility>
