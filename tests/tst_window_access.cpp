@@ -190,29 +190,39 @@ private slots:
         QCOMPARE(watch.changes, 0);
     }
 
-    // Assistive tools name each box by its caption, never by the value it holds; the
-    // caption is the box's buddy, so that it is also announced as its label.
-    void boxesAreNamedByTheirCaptions_data() {
+    // Each box is labelled by its caption, which is its buddy. A combo box reads as its current
+    // item: its value, and on the Linux accessibility bus also its name and its text, where
+    // readers there look for it.
+    void boxesReadTheirValuesAndAreLabelledByTheirCaptions_data() {
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("port") << "com_cb"
-                              << "COM Port";
+        QTest::addColumn<QString>("name");
+        QTest::newRow("port, none listed") << "com_cb"
+                                           << "COM Port"
+                                           << "";
         QTest::newRow("baud rate") << "baud_cb"
-                                   << "Baud Rate";
+                                   << "Baud Rate"
+                                   << "115200";
         QTest::newRow("line ending") << "line_cb"
-                                     << "Line Ending";
+                                     << "Line Ending"
+                                     << "None";
         QTest::newRow("data bits") << "bits_cb"
-                                   << "Data Bits";
+                                   << "Data Bits"
+                                   << "8";
         QTest::newRow("parity") << "parity_cb"
-                                << "Parity";
+                                << "Parity"
+                                << "None";
         QTest::newRow("stop bits") << "stop_cb"
-                                   << "Stop Bits";
+                                   << "Stop Bits"
+                                   << "1";
         QTest::newRow("interval") << "intv"
+                                  << "Interval"
                                   << "Interval";
     }
-    void boxesAreNamedByTheirCaptions() {
+    void boxesReadTheirValuesAndAreLabelledByTheirCaptions() {
         QFETCH(QString, box);
         QFETCH(QString, caption);
+        QFETCH(QString, name);
         KivoSerialMonitor& w = window();
         const QHash<QString, QWidget*> boxes{
             {"com_cb", w.com_cb},   {"baud_cb", w.baud_cb},     {"line_cb", w.line_cb},
@@ -221,16 +231,34 @@ private slots:
         QWidget* control = boxes.value(box);
         QVERIFY(control);
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
-        QCOMPARE(face->text(QAccessible::Name), caption);
+        QCOMPARE(face->text(QAccessible::Name), name);
         const auto labels = face->relations(QAccessible::Label);
         QCOMPARE(labels.size(), 1);
         QCOMPARE(labels.first().first->text(QAccessible::Name), caption);
         if (auto* combo = qobject_cast<QComboBox*>(control)) {
             QCOMPARE(face->role(), QAccessible::ComboBox);
             QCOMPARE(face->text(QAccessible::Value), combo->currentText());
+            QAccessibleTextInterface* text = face->textInterface();
+            QVERIFY(text);
+            QCOMPARE(text->text(0, text->characterCount()), combo->currentText());
             QVERIFY(face->actionInterface()->actionNames().contains(
                 QAccessibleActionInterface::showMenuAction()));
         }
+    }
+
+    // A new item reads at once; readers may ask for any part of it, past either end too.
+    void comboBoxReadsItsNewItem() {
+        KivoSerialMonitor& w = window();
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w.baud_cb);
+        w.baud_cb->setCurrentText(QStringLiteral("9600"));
+        QCOMPARE(face->text(QAccessible::Name), QStringLiteral("9600"));
+        QAccessibleTextInterface* text = face->textInterface();
+        QCOMPARE(text->characterCount(), 4);
+        QCOMPARE(text->text(0, -1), QStringLiteral("9600"));
+        QCOMPARE(text->text(2, 40), QStringLiteral("00"));
+        QCOMPARE(text->text(-3, 1), QStringLiteral("9"));
+        QCOMPARE(text->text(5, 9), QString());
+        QCOMPARE(text->selectionCount(), 0);
     }
 
     // The monitor has a name; buttons are named by their words, without the pictograph,

@@ -10,6 +10,12 @@ namespace kivo {
 
 namespace {
 
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+constexpr bool ON_ATSPI = true;
+#else
+constexpr bool ON_ATSPI = false;
+#endif
+
 bool opens_the_list(const QString& action_name) {
     return action_name == QAccessibleActionInterface::showMenuAction() ||
            action_name == QAccessibleActionInterface::pressAction();
@@ -23,9 +29,19 @@ Combo3D* Combo3DAccessible::combo() const {
     return static_cast<Combo3D*>(widget());
 }
 
+void* Combo3DAccessible::interface_cast(QAccessible::InterfaceType type) {
+    if (type == QAccessible::TextInterface && ON_ATSPI)
+        return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+}
+
+QString Combo3DAccessible::shown_text() const {
+    return combo()->currentText();
+}
+
 QString Combo3DAccessible::text(QAccessible::Text kind) const {
-    if (kind == QAccessible::Value)
-        return combo()->currentText();
+    if (kind == QAccessible::Value || (kind == QAccessible::Name && ON_ATSPI))
+        return shown_text();
     return QAccessibleWidget::text(kind);
 }
 
