@@ -2,6 +2,7 @@
 
 #include "serial/port_list.h"
 #include "widgets/combo3d.h"
+#include "widgets/combo_items.h"
 
 #include <QSignalBlocker>
 
@@ -23,15 +24,11 @@ void KivoSerialMonitor::_poll_ports() {
     const QStringList ports = listed ? *listed : fallback_port_list();
     if (ports == _last_ports)
         return; // leaves the choice and an open drop-down list undisturbed
-    const QString chosen = com_cb->currentText();
     {
+        // The choice stays while its port is listed, else the first port is chosen; assistive
+        // tools hear only of a choice that changed.
         const QSignalBlocker blocker(com_cb);
-        com_cb->clear();
-        com_cb->addItems(ports);
-        if (ports.contains(chosen))
-            com_cb->setCurrentText(chosen);
-        else if (!ports.isEmpty())
-            com_cb->setCurrentIndex(0);
+        replace_combo_items(*com_cb, ports);
     }
     _last_ports = ports;
 }

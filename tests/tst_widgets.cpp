@@ -3,6 +3,7 @@
 #include "support/window_fixture.h"
 #include "widgets/animated_title.h"
 #include "widgets/combo3d.h"
+#include "widgets/combo_items.h"
 #include "widgets/load_pixmap.h"
 #include "widgets/slide_switch.h"
 #include "widgets/status_led.h"
@@ -86,6 +87,52 @@ private slots:
         QCOMPARE(combo.count(), items.size());
         QCOMPARE(combo.minimumHeight(), 38);
         QVERIFY(!combo.isEditable());
+    }
+
+    // New items in place of the old: the choice stays while its item does, and assistive tools
+    // hear of the current item only when it really changes, never of one on the way.
+    void comboItemsAreReplacedWithoutPassingValues_data() {
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QString>("current");
+        QTest::newRow("same items") << QStringList{"A", "B"} << "B" << QStringList{"A", "B"} << "B";
+        QTest::newRow("one added before the choice")
+            << QStringList{"A", "B"} << "B" << QStringList{"C", "A", "B"} << "B";
+        QTest::newRow("one added after the choice")
+            << QStringList{"A"} << "A" << QStringList{"A", "B"} << "A";
+        QTest::newRow("one before the choice gone")
+            << QStringList{"A", "B", "C"} << "C" << QStringList{"B", "C"} << "C";
+        QTest::newRow("reordered") << QStringList{"A", "B", "C"} << "B" << QStringList{"C", "B", "A"} << "B";
+        QTest::newRow("choice gone, others left")
+            << QStringList{"A", "B", "C"} << "C" << QStringList{"D", "A"} << "D";
+        QTest::newRow("first choice gone") << QStringList{"A", "B"} << "A" << QStringList{"B"} << "B";
+        QTest::newRow("all gone") << QStringList{"A", "B"} << "B" << QStringList{} << "";
+        QTest::newRow("first ones come") << QStringList{} << "" << QStringList{"A", "B"} << "A";
+    }
+    void comboItemsAreReplacedWithoutPassingValues() {
+        QFETCH(QStringList, shown);
+        QFETCH(QString, chosen);
+        QFETCH(QStringList, items);
+        QFETCH(QString, current);
+        Combo3D combo(shown, chosen);
+        // The toolkit tells assistive tools of the current item whenever its index or its text
+        // changes.
+        QStringList heard;
+        const auto hear = [&heard, &combo] { heard << combo.currentText(); };
+        connect(&combo, &QComboBox::currentIndexChanged, this, hear);
+        connect(&combo, &QComboBox::currentTextChanged, this, hear);
+        replace_combo_items(combo, items);
+
+        QStringList now;
+        for (int row = 0; row < combo.count(); ++row)
+            now << combo.itemText(row);
+        QCOMPARE(now, items);
+        QCOMPARE(combo.currentText(), current);
+        for (const QString& value : heard)
+            QCOMPARE(value, current);
+        if (current != chosen)
+            QVERIFY(!heard.isEmpty());
     }
 
     void lampGlowsOnlyForTheExactGreens_data() {
