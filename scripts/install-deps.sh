@@ -6,8 +6,10 @@ set -eu
 
 # desktop-file-utils and appstream validate the menu entry and the AppStream file in the tests;
 # dpkg-dev and file let CPack work out the package's dependencies (make package and its test).
+# xvfb, dbus-daemon, at-spi2-core, python3-gi, gir1.2-atspi-2.0 and xdotool let a test read the
+# running window over the accessibility bus, as a screen reader does.
 PACKAGES="g++ make cmake pkg-config libgl-dev qt6-base-dev qt6-serialport-dev fonts-noto-color-emoji
-    desktop-file-utils appstream dpkg-dev file $*"
+    desktop-file-utils appstream dpkg-dev file xvfb dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 xdotool $*"
 
 missing=""
 for pkg in $PACKAGES; do
