@@ -9,6 +9,7 @@ when the test fails or is interrupted.
 import ctypes
 import os
 import signal
+import socket
 import subprocess
 import tempfile
 import time
@@ -88,7 +89,9 @@ class PrivateSession:
         self.start(["Xvfb", "-displayfd", str(display_write), "-screen", "0", "1400x1000x24",
                     "-nolisten", "tcp"], env, pass_fds=(display_write,))
         os.close(display_write)
-        env["DISPLAY"] = ":" + self._read_line(display_read, "Xvfb")
+        display = self._read_line(display_read, "Xvfb")
+        self._wait_for_display(display)
+        env["DISPLAY"] = ":" + display
 
         address_read, address_write = os.pipe()
         self.start(["dbus-daemon", "--session", "--nofork", f"--print-address={address_write}",
@@ -98,6 +101,21 @@ class PrivateSession:
 
         self.start([BUS_LAUNCHER, "--launch-immediately", "--a11y=1"], env)
         self.env = env
+
+    @staticmethod
+    def _wait_for_display(display):
+        # The server says its number once it listens; a client's first connection proves it.
+        path = f"/tmp/.X11-unix/X{display}"
+        for _ in range(100):
+            for address in ("\0" + path, path):
+                with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
+                    try:
+                        probe.connect(address)
+                        return
+                    except OSError:
+                        pass
+            time.sleep(0.05)
+        raise RuntimeError(f"nothing answers on display :{display}")
 
     @staticmethod
     def _read_line(fd, who):

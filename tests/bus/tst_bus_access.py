@@ -169,8 +169,13 @@ class Window:
     """One program in the session, its window as the bus shows it, and the events it sends."""
 
     def __init__(self, command):
-        self.process = session.start(command, dict(session.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                                                   QT_QPA_PLATFORM="xcb"))
+        env = dict(session.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+        if "ASAN_OPTIONS" in env:
+            # Under the sanitizers: the X keyboard library copies names that end at a length, not
+            # at a NUL, which the strict string checks take for a read past the end.
+            env["ASAN_OPTIONS"] += ":strict_string_checks=0"
+        self._errors = tempfile.TemporaryFile()
+        self.process = session.start(command, env, stderr=self._errors)
         self.events = []
         self._listener = Atspi.EventListener.new(self._heard)
         for kind in HEARD_EVENTS:
@@ -183,10 +188,13 @@ class Window:
         for kind in HEARD_EVENTS:
             self._listener.deregister(kind)
         session.stop(self.process)
+        self._errors.close()
 
     def _found(self):
         if self.process.poll() is not None:
-            raise AssertionError(f"{self.process.args[0]} ended with status {self.process.returncode}")
+            self._errors.seek(0)
+            said = self._errors.read().decode(errors="replace")[-4000:]
+            raise AssertionError(f"{self.process.args[0]} ended with status {self.process.returncode}:\n{said}")
         desktop = Atspi.get_desktop(0)
         for index in range(desktop.get_child_count()):
             application = desktop.get_child_at_index(index)
