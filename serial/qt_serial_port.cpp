@@ -325,6 +325,31 @@ public:
         return line_changed();
     }
 
+    std::optional<ModemLines> modem_lines() override {
+        if (!lost_error_.isEmpty() || !port_.isOpen())
+            return std::nullopt;
+#ifdef Q_OS_WIN
+        const QSerialPort::PinoutSignals pins = port_.pinoutSignals();
+        if (port_.error() != QSerialPort::NoError) {
+            port_.clearError();
+            return std::nullopt;
+        }
+        return ModemLines{pins.testFlag(QSerialPort::DataTerminalReadySignal),
+                          pins.testFlag(QSerialPort::RequestToSendSignal),
+                          pins.testFlag(QSerialPort::ClearToSendSignal),
+                          pins.testFlag(QSerialPort::DataSetReadySignal),
+                          pins.testFlag(QSerialPort::DataCarrierDetectSignal),
+                          pins.testFlag(QSerialPort::RingIndicatorSignal)};
+#else
+        // Asked directly, so that a line without modem bits leaves no error in Qt.
+        int bits = 0;
+        if (::ioctl(int(port_.handle()), TIOCMGET, &bits) != 0)
+            return std::nullopt;
+        return ModemLines{bool(bits & TIOCM_DTR), bool(bits & TIOCM_RTS), bool(bits & TIOCM_CTS),
+                          bool(bits & TIOCM_DSR), bool(bits & TIOCM_CAR), bool(bits & TIOCM_RNG)};
+#endif
+    }
+
     QString error() const override {
         return error_;
     }

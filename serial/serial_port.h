@@ -21,6 +21,18 @@ struct ReceiveLoss {
     bool operator==(const ReceiveLoss&) const = default;
 };
 
+// The modem lines as the driver sees them: the two the port drives (DTR,
+// RTS) and the four the device drives.
+struct ModemLines {
+    bool dtr = false;
+    bool rts = false;
+    bool cts = false;
+    bool dsr = false;
+    bool dcd = false;
+    bool ri = false;
+    bool operator==(const ModemLines&) const = default;
+};
+
 // The serial port as the window sees it: the few operations it needs, each of
 // which can fail. After a failed operation error() holds the reason. The
 // production implementation sits on Qt SerialPort; tests substitute a fake.
@@ -55,6 +67,9 @@ public:
     virtual bool set_data_bits(int bits) = 0;
     virtual bool set_parity(Parity parity) = 0;
     virtual bool set_stop_bits(StopBits stop_bits) = 0;
+    // The modem lines now; empty where the port cannot tell (a pseudo-terminal
+    // cannot). Leaves error() as it was.
+    virtual std::optional<ModemLines> modem_lines() { return std::nullopt; }
 
     virtual QString error() const = 0;
 };

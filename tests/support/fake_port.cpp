@@ -33,12 +33,20 @@ bool FakePort::open(const QString& name, qint32 baud) {
 
 bool FakePort::set_dtr(bool asserted) {
     record_->dtr.append(asserted);
-    return enter(QStringLiteral("set_dtr"));
+    if (!enter(QStringLiteral("set_dtr")))
+        return false;
+    if (record_->modem)
+        record_->modem->dtr = asserted;
+    return true;
 }
 
 bool FakePort::set_rts(bool asserted) {
     record_->rts.append(asserted);
-    return enter(QStringLiteral("set_rts"));
+    if (!enter(QStringLiteral("set_rts")))
+        return false;
+    if (record_->modem)
+        record_->modem->rts = asserted;
+    return true;
 }
 
 bool FakePort::discard_input() {

@@ -49,6 +49,11 @@ struct FakePortRecord {
     StopBits format_stop_bits = StopBits::One;
     // What the driver reports lost so far; empty: it cannot tell.
     std::optional<ReceiveLoss> loss;
+    // The modem lines as the driver reports them, DTR and RTS following every
+    // set that succeeds; empty: it cannot tell (not among the calls).
+    std::optional<ModemLines> modem;
+    // How often the modem lines were read.
+    int modem_reads = 0;
     // Called at the start of every operation, after it is recorded.
     std::function<void(const QString& operation)> on_call;
 
@@ -79,6 +84,10 @@ public:
     bool set_data_bits(int bits) override;
     bool set_parity(Parity parity) override;
     bool set_stop_bits(StopBits stop_bits) override;
+    std::optional<ModemLines> modem_lines() override {
+        ++record_->modem_reads;
+        return record_->modem;
+    }
     QString error() const override { return error_; }
 
 private:
