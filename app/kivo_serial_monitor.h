@@ -3,9 +3,11 @@
 #include "app/seams.h"
 #include "capture/monitor_edit.h"
 #include "serial/line_settings.h"
+#include "serial/modem_lines.h"
 #include "serial/reader/loss_watch.h"
 #include "serial/reader/received_marks.h"
 #include "serial/receive_decoder.h"
+#include "serial/reconnect_wait.h"
 #include "serial/serial_port.h"
 
 #include <QFile>
@@ -37,6 +39,7 @@ inline constexpr qint64 READ_SLICE_BYTES = 128 * 1024;
 inline constexpr qint64 HEX_READ_SLICE_BYTES = READ_SLICE_BYTES / 6;
 
 class AnimatedTitle;
+class LampStrip;
 class Combo3D;
 class SlideSwitch;
 class StatusLED;
@@ -75,6 +78,10 @@ public:
     StatusLED* led = nullptr;
     QPushButton* conn_btn = nullptr;
     Combo3D* baud_cb = nullptr;
+    // The output lines to assert, and whether a lost port is waited for.
+    QCheckBox* dtr_chk = nullptr;
+    QCheckBox* rts_chk = nullptr;
+    QCheckBox* reconnect_chk = nullptr;
     SlideSwitch* mode_switch = nullptr;
     QLabel* line_label = nullptr;
     Combo3D* line_cb = nullptr;
@@ -86,6 +93,8 @@ public:
     Combo3D* stop_cb = nullptr;
     QLabel* intv_label = nullptr;
     QSpinBox* intv = nullptr;
+    // The lines the device drives, as the port poll last read them.
+    LampStrip* input_lamps = nullptr;
     QList<QWidget*> hex_widgets;
     QCheckBox* auto_chk = nullptr;
     QPushButton* stop_btn = nullptr;
@@ -126,6 +135,14 @@ public:
     void _toggle_rec();
     void _tick_rec();
     void _msg(const QString& title, const QString& text, const QString& kind = QStringLiteral("info"));
+
+    // ---- output lines and reconnection ----
+    // A DTR or RTS box changed: asserts or drops the line of an open port.
+    void _on_output_line_changed(OutputLine line, bool asserted);
+    // Auto-Reconnect turned off ends a wait.
+    void _on_auto_reconnect_changed(bool on);
+    // The user chose a port from the list: another one than a lost port ends the wait for it.
+    void _on_port_chosen(int index);
 
     // Applies the window style sheet again to the state buttons (Connect,
     // Stop, REC), so that a changed object name takes effect at once.
@@ -193,6 +210,30 @@ protected:
     // the line format as far as the port took it.
     qint32 _baud_in_force = 0;
     LineFormat _format_in_force;
+    // Makes a port just opened the connection: lamp, reading, log line, line format.
+    void _start_connection(const QString& port, qint32 baud, std::unique_ptr<SerialPort> opened);
+
+    // ---- output lines and reconnection internals ----
+    // The input lamps follow the open port's modem lines; dim without a port.
+    void _show_input_lines();
+    // What the DTR and RTS boxes ask for.
+    OutputLines _wanted_output_lines() const;
+    // Reports the lines a port refused and puts the boxes to the state the lines are in.
+    void _take_output_lines(const OutputLinesChange& change);
+    // After a lost port's failure and disconnect, with Auto-Reconnect on: waits for it.
+    void _begin_reconnect_wait(const QString& port);
+    // At each port poll: reopens a waited-for port that the listing shows.
+    void _try_reconnect(const QStringList& listed);
+    // Ends a wait, if one runs, and says so.
+    void _end_reconnect_wait();
+    // The state of the output lines of the open port, as far as known.
+    OutputLines _lines_in_force;
+    // How setting the lines went when the port was opened, to be reported once connected.
+    OutputLinesChange _lines_at_open;
+    ReconnectWait _reconnect;
+    // While set, local log lines go into a running recording as well: the lines
+    // of a lost port's wait mark the gap in the received stream.
+    bool _log_lines_recorded = false;
 
     // ---- capture subsystem internals ----
     // Copy button: the monitor's whole plain text to the clipboard.

@@ -13,6 +13,7 @@
 #include "widgets/animated_title.h"
 #include "widgets/combo3d.h"
 #include "widgets/divider.h"
+#include "widgets/lamp_strip.h"
 #include "widgets/load_pixmap.h"
 #include "widgets/slide_switch.h"
 #include "widgets/status_led.h"
@@ -65,6 +66,13 @@ void hold_button_sizes(KivoSerialMonitor& window) {
     keep_widest_width(window.rec_btn, rec_looks);
     for (QPushButton* button : window.findChildren<QPushButton*>())
         hold_height_without_pictograph(button);
+}
+
+// A check box, off, named for assistive tools by its text.
+QCheckBox* make_check_box(const QString& text) {
+    auto* box = new QCheckBox(text);
+    box->setAccessibleName(text);
+    return box;
 }
 
 } // namespace
@@ -130,6 +138,14 @@ void KivoSerialMonitor::_build() {
     baud_cb = new Combo3D(BAUD_RATES, QStringLiteral("115200"));
     baud_cb->setMinimumWidth(150);
     port_row->addWidget(baud_cb);
+    port_row->addSpacing(20);
+    dtr_chk = make_check_box(QStringLiteral("DTR"));
+    port_row->addWidget(dtr_chk);
+    rts_chk = make_check_box(QStringLiteral("RTS"));
+    port_row->addWidget(rts_chk);
+    port_row->addSpacing(20);
+    reconnect_chk = make_check_box(QStringLiteral("Auto-Reconnect"));
+    port_row->addWidget(reconnect_chk);
     port_row->addStretch();
     root->addLayout(port_row);
 
@@ -173,6 +189,10 @@ void KivoSerialMonitor::_build() {
     intv->setMinimumWidth(95);
     mode_row->addWidget(intv);
     mode_row->addStretch();
+    input_lamps = new LampStrip(
+        {QStringLiteral("CTS"), QStringLiteral("DSR"), QStringLiteral("DCD"), QStringLiteral("RI")});
+    input_lamps->setAccessibleName(QStringLiteral("Input lines"));
+    mode_row->addWidget(input_lamps);
     root->addLayout(mode_row);
     hex_widgets = {bits_label, bits_cb, parity_label, parity_cb, stop_label, stop_cb, intv_label, intv};
 
@@ -254,16 +274,26 @@ void KivoSerialMonitor::_build() {
     connect(rec_btn, &QPushButton::clicked, this, &KivoSerialMonitor::_toggle_rec);
     connect(stop_btn, &QPushButton::clicked, this, &KivoSerialMonitor::_toggle_stop);
     connect(auto_chk, &QCheckBox::stateChanged, this, [this] { _auto_scroll = auto_chk->isChecked(); });
+    connect(dtr_chk, &QCheckBox::toggled, this,
+            [this](bool on) { _on_output_line_changed(OutputLine::Dtr, on); });
+    connect(rts_chk, &QCheckBox::toggled, this,
+            [this](bool on) { _on_output_line_changed(OutputLine::Rts, on); });
+    connect(reconnect_chk, &QCheckBox::toggled, this, &KivoSerialMonitor::_on_auto_reconnect_changed);
+    // Only the user's choice: the poll's refills are not one.
+    connect(com_cb, &QComboBox::activated, this, &KivoSerialMonitor::_on_port_chosen);
 }
 
 void KivoSerialMonitor::_on_mode_changed(bool hex_on) {
     // Leaving HEX mode completes the held line, so that it is never stranded.
     if (!hex_on)
         _complete_held_line();
-    for (QWidget* widget : std::as_const(hex_widgets))
-        widget->setVisible(hex_on);
-    line_cb->setVisible(!hex_on);
-    line_label->setVisible(!hex_on);
+    // The leaving controls are hidden before the coming ones are shown: a row
+    // holding both for a moment would make the window grow for good.
+    const QList<QWidget*> line_widgets{line_label, line_cb};
+    for (QWidget* widget : hex_on ? line_widgets : hex_widgets)
+        widget->setVisible(false);
+    for (QWidget* widget : hex_on ? hex_widgets : line_widgets)
+        widget->setVisible(true);
     cmd_in->setPlaceholderText(hex_on ? HEX_PLACEHOLDER : ASCII_PLACEHOLDER);
     _log_local(hex_on ? QStringLiteral("HEX mode enabled") : QStringLiteral("ASCII mode enabled"));
     // The text decoder keeps its place in the stream: a mode switched and back

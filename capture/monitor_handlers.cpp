@@ -48,7 +48,10 @@ void KivoSerialMonitor::_insert_into_monitor(const QString& text, const MonitorL
 }
 
 void KivoSerialMonitor::_log_local(const QString& line) {
-    _append_monitor(local_log_line(_seams.wall_clock(), line), false);
+    const QString text = local_log_line(_seams.wall_clock(), line);
+    _append_monitor(text, false);
+    if (_log_lines_recorded)
+        _record_piece(text);
 }
 
 void KivoSerialMonitor::_toggle_stop() {

@@ -13,7 +13,6 @@ namespace kivo {
 
 namespace {
 
-constexpr qint32 DEFAULT_BAUD = 115200;
 constexpr int SETTLE_MS = 300;
 constexpr int READ_PERIOD_MS = 80;
 
@@ -32,9 +31,9 @@ std::unique_ptr<SerialPort> KivoSerialMonitor::_open_serial(const QString& port,
         error = QStringLiteral("Failed to open serial port: %1").arg(ser ? ser->error() : QString());
         return nullptr;
     }
-    // Best effort: a port without modem lines refuses these, and that is fine.
-    if (ser->set_dtr(false))
-        ser->set_rts(false);
+    // Before the settle pause: a board that resets on DTR or RTS gets its time.
+    // What a port without modem lines refuses is reported once connected.
+    _lines_at_open = set_output_lines_at_open(*ser, _wanted_output_lines());
     ser->discard_input();
     // Many boards reset when the port opens; give them time before talking.
     if (_seams.settle_pause)
@@ -48,9 +47,10 @@ void KivoSerialMonitor::_toggle_connect() {
         _run_all_marks();
         if (const std::optional<QString> lost = _loss_watch.finish())
             _log_local(*lost);
-        // One of them may have been a failure that closed the port already.
+        // One of them may have been a failure that closed the port already;
+        // the user asked for the port closed, so no wait for it either.
         if (!_ser)
-            return;
+            return _end_reconnect_wait();
         read_timer->stop();
         _ser->close();
         _ser.reset();
@@ -60,8 +60,10 @@ void KivoSerialMonitor::_toggle_connect() {
         return;
     }
 
+    // The user's own Connect ends any wait for a lost port.
+    _end_reconnect_wait();
     const QString port = com_cb->currentText();
-    const qint32 baud = decimal_baud(baud_cb->currentText()).value_or(DEFAULT_BAUD);
+    const qint32 baud = connect_baud(baud_cb->currentText());
     QString error;
     std::unique_ptr<SerialPort> opened = _open_serial(port, baud, error);
     if (!opened) {
@@ -72,6 +74,11 @@ void KivoSerialMonitor::_toggle_connect() {
         _apply_port_closed_ui();
         return;
     }
+    _start_connection(port, baud, std::move(opened));
+}
+
+void KivoSerialMonitor::_start_connection(const QString& port, qint32 baud,
+                                          std::unique_ptr<SerialPort> opened) {
     _ser = std::move(opened);
     _bytes_taken = 0;
     _vanish_pending = false;
@@ -87,6 +94,7 @@ void KivoSerialMonitor::_toggle_connect() {
     _apply_port_open_ui();
     read_timer->start(READ_PERIOD_MS);
     _log_local(QStringLiteral("[Connected] %1 @ %2bps").arg(port, QString::number(baud)));
+    _take_output_lines(_lines_at_open);
     _apply_format_now();
 }
 

@@ -12,6 +12,7 @@ void KivoSerialMonitor::_apply_port_open_ui() {
     conn_btn->setObjectName(QStringLiteral("conn_on"));
     _restyle();
     led->setColor(LAMP_OPEN);
+    _show_input_lines();
 }
 
 void KivoSerialMonitor::_apply_port_closed_ui() {
@@ -19,6 +20,7 @@ void KivoSerialMonitor::_apply_port_closed_ui() {
     conn_btn->setObjectName(QStringLiteral("conn_off"));
     _restyle();
     led->setColor(LAMP_CLOSED);
+    _show_input_lines();
 }
 
 } // namespace kivo

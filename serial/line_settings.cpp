@@ -16,6 +16,12 @@ QByteArray line_ending_bytes(const QString& combo_text) {
     return {};
 }
 
+qint32 connect_baud(const QString& combo_text) {
+    bool ok = false;
+    const qint32 baud = combo_text.toInt(&ok, 10);
+    return ok ? baud : 115200;
+}
+
 LineFormat ascii_line_format() {
     return {};
 }

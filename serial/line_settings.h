@@ -12,6 +12,10 @@ namespace kivo {
 // The bytes that end a sent line, chosen by the Line Ending combo's item text.
 QByteArray line_ending_bytes(const QString& combo_text);
 
+// The baud rate a connect uses for the Baud Rate combo's text: the text read
+// as a decimal integer, 115200 if it is not one.
+qint32 connect_baud(const QString& combo_text);
+
 // Data bits, parity and stop bits of the open port.
 struct LineFormat {
     int data_bits = 8;

@@ -21,16 +21,19 @@ void KivoSerialMonitor::_poll_ports() {
     const std::optional<QStringList> listed = try_list_ports(_seams.port_lister);
     if (listed)
         _watch_open_port(*listed);
+    _show_input_lines();
     const QStringList ports = listed ? *listed : fallback_port_list();
-    if (ports == _last_ports)
-        return; // leaves the choice and an open drop-down list undisturbed
-    {
+    // Unchanged, the combo is left alone, with its choice and an open drop-down list.
+    if (ports != _last_ports) {
         // The choice stays while its port is listed, else the first port is chosen; assistive
         // tools hear only of a choice that changed.
         const QSignalBlocker blocker(com_cb);
         replace_combo_items(*com_cb, ports);
+        _last_ports = ports;
     }
-    _last_ports = ports;
+    // A lost port that is back is opened on this listing: the wait lists nothing itself.
+    if (listed)
+        _try_reconnect(*listed);
 }
 
 void KivoSerialMonitor::_watch_open_port(const QStringList& listed) {

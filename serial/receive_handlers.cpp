@@ -4,6 +4,8 @@
 #include "serial/receive_buffer.h"
 #include "widgets/slide_switch.h"
 
+#include <QCheckBox>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <algorithm>
@@ -29,9 +31,18 @@ void KivoSerialMonitor::_read_failed(const QString& error) {
     _run_all_marks();
     if (!_ser) // one of them reported the port gone already
         return;
+    const bool wait = reconnect_chk->isChecked();
+    const QString port = _open_port_name;
+    // With a wait ahead, what came before the loss (a held HEX line too)
+    // stands before its lines, in the monitor and in a recording alike.
+    if (wait)
+        _complete_held_line();
+    const QScopedValueRollback<bool> recorded(_log_lines_recorded, wait);
     _log_local(QStringLiteral("[Error] Read failed: %1").arg(error));
     if (_ser) // _toggle_connect would connect otherwise
         _toggle_connect();
+    if (wait && !_ser)
+        _begin_reconnect_wait(port);
 }
 
 void KivoSerialMonitor::_read_serial() {
@@ -82,8 +93,8 @@ void KivoSerialMonitor::_show_received(const QByteArray& chunk) {
     if (mode_switch->is_hex()) {
         const double now = _seams.monotonic_clock();
         const QByteArray cut = _ascii_decoder.take_cut_bytes();
-        const QString finished =
-            hold_hex_chunk(_hex_buffer, _last_hex_time, cut.isEmpty() ? chunk : cut + chunk, now, _hex_timeout);
+        const QString finished = hold_hex_chunk(_hex_buffer, _last_hex_time,
+                                                cut.isEmpty() ? chunk : cut + chunk, now, _hex_timeout);
         if (!finished.isEmpty())
             _append_monitor(finished, true);
     } else {

@@ -77,7 +77,8 @@ private slots:
         show_window();
         const QString monitor_text = w.monitor->toPlainText();
 
-        QList<QWidget*> expected{w.com_cb, w.conn_btn, w.baud_cb, w.mode_switch};
+        QList<QWidget*> expected{w.com_cb,  w.conn_btn,      w.baud_cb,    w.dtr_chk,
+                                 w.rts_chk, w.reconnect_chk, w.mode_switch};
         if (hex)
             expected << w.bits_cb << w.parity_cb << w.stop_cb << w.intv;
         else
@@ -125,8 +126,16 @@ private slots:
         QVERIFY(w.baud_cb->hasFocus());
         QCOMPARE(ring()->target(), nullptr);
 
-        // The mode switch, which draws no focus of its own, is ringed too, and Space flips it.
+        // The check boxes beside it are ringed as the buttons are.
         QTest::keyClick(w.baud_cb, Qt::Key_Tab);
+        QVERIFY(w.dtr_chk->hasFocus());
+        QCOMPARE(ring()->target(), w.dtr_chk);
+        QTest::keyClick(w.dtr_chk, Qt::Key_Tab);
+        QTest::keyClick(w.rts_chk, Qt::Key_Tab);
+        QCOMPARE(ring()->target(), w.reconnect_chk);
+
+        // The mode switch, which draws no focus of its own, is ringed too, and Space flips it.
+        QTest::keyClick(w.reconnect_chk, Qt::Key_Tab);
         QVERIFY(w.mode_switch->hasFocus());
         QCOMPARE(ring()->target(), w.mode_switch);
         QCOMPARE(ring()->geometry(), w.mode_switch->geometry().adjusted(-4, -4, 4, 4));

@@ -21,7 +21,10 @@ SerialRig::SerialRig(Ports ports) {
         *port_answer = QStringList{QStringLiteral("COM7")};
         seams.port_factory = fake_port_factory(fake);
     }
-    seams.port_lister = [answer = port_answer] { return *answer; };
+    seams.port_lister = [answer = port_answer, listings = listings] {
+        ++*listings;
+        return *answer;
+    };
     seams.settle_pause = [pauses = settle_pauses](int ms) { pauses->append(ms); };
     window = std::make_unique<KivoSerialMonitor>(seams);
     window->port_timer->stop();

@@ -28,6 +28,8 @@ public:
     // What the port lister answers: names, or empty for a failed enumeration.
     std::shared_ptr<std::optional<QStringList>> port_answer =
         std::make_shared<std::optional<QStringList>>(QStringList());
+    // How many times the window has listed the ports.
+    std::shared_ptr<int> listings = std::make_shared<int>(0);
     // Every settle pause asked for, in milliseconds.
     std::shared_ptr<QList<int>> settle_pauses = std::make_shared<QList<int>>();
     std::unique_ptr<PtyDevice> device;    // with Ports::Pty
