@@ -36,8 +36,11 @@ namespace kivo {
 
 namespace {
 
-const QStringList BAUD_RATES{"300",   "600",   "1200",  "2400",   "4800",   "9600",   "19200",
-                             "38400", "57600", "74880", "115200", "230400", "460800", "921600"};
+// Up to 921,600 the classic rates; above it the rates of USB adapters (FTDI, CP210x,
+// CH34x) and of firmware that logs fast.
+const QStringList BAUD_RATES{"300",    "600",    "1200",    "2400",    "4800",    "9600",
+                             "19200",  "38400",  "57600",   "74880",   "115200",  "230400",
+                             "460800", "921600", "1000000", "1500000", "2000000", "3000000"};
 const QStringList LINE_ENDINGS{"None", "NL (\\n)", "CR (\\r)", "CR+NL (\\r\\n)"};
 
 QPushButton* make_button(const QString& text, const QString& object_name, int fixed_height = 0) {

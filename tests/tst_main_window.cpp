@@ -61,9 +61,13 @@ private slots:
         QCOMPARE(w.conn_btn->objectName(), QStringLiteral("conn_off"));
         QCOMPARE(w.led->color(), QColor("#bbbbbb"));
         QVERIFY(!w.led->glow());
-        QCOMPARE(w.baud_cb->count(), 14);
+        QCOMPARE(w.baud_cb->count(), 18);
         QCOMPARE(w.baud_cb->currentText(), QStringLiteral("115200"));
         QCOMPARE(w.baud_cb->itemText(9), QStringLiteral("74880"));
+        QStringList fast;
+        for (int i = 13; i < w.baud_cb->count(); ++i)
+            fast << w.baud_cb->itemText(i);
+        QCOMPARE(fast, QStringList({"921600", "1000000", "1500000", "2000000", "3000000"}));
         QCOMPARE(w.line_cb->currentText(), QStringLiteral("None"));
         QCOMPARE(w.line_cb->itemText(3), QStringLiteral("CR+NL (\\r\\n)"));
         QCOMPARE(w.bits_cb->currentText(), QStringLiteral("8"));

@@ -108,6 +108,9 @@ private slots:
         QTest::addColumn<qint64>("last_read");
         QTest::addColumn<qint64>("pause_us");
         QTest::newRow("921,600 baud 8N1") << qint64(921'600) << 10 << qint64(460) << qint64(11'111);
+        QTest::newRow("1 Mbaud 8N1") << qint64(1'000'000) << 10 << qint64(100) << qint64(10'240);
+        QTest::newRow("1.5 Mbaud 8N1") << qint64(1'500'000) << 10 << qint64(100) << qint64(6826);
+        QTest::newRow("2 Mbaud 8N1") << qint64(2'000'000) << 10 << qint64(100) << qint64(5120);
         QTest::newRow("3 Mbaud 8N1") << qint64(3'000'000) << 10 << qint64(100) << qint64(3413);
         QTest::newRow("12 Mbaud 8N1") << qint64(12'000'000) << 10 << qint64(1) << qint64(853);
         QTest::newRow("12 Mbaud, 5N1") << qint64(12'000'000) << 7 << qint64(1) << qint64(597);

@@ -145,6 +145,36 @@ private slots:
         QCOMPARE(rig->baud_cb->currentText(), QStringLiteral("9600"));
     }
 
+    // The rates of USB adapters above 921,600 baud: a line opens at them and
+    // changes to them like any other, and one its driver refuses leaves the
+    // rate in force shown.
+    void ratesAboveTheClassicOnes() {
+        SerialRig pty(SerialRig::Ports::Pty);
+        pty->baud_cb->setCurrentText(QStringLiteral("3000000"));
+        QVERIFY(pty.connect_port());
+        QCOMPARE(pty.lines().at(pty.line_count() - 2),
+                 QStringLiteral("[Connected] %1 @ 3000000bps").arg(pty.device->slave_path()));
+        pty->baud_cb->setCurrentText(QStringLiteral("1000000"));
+        QCOMPARE(pty.lines().at(pty.line_count() - 2), QStringLiteral("[Baud Changed] 1000000bps applied"));
+        pty.take_over_timers();
+        QVERIFY(pty.device->write("fast\r\n"));
+        QVERIFY(pty.wait_waiting(6));
+        pty->_read_serial();
+        QCOMPARE(pty.lines().at(pty.line_count() - 2), QStringLiteral("fast"));
+
+        SerialRig rig(SerialRig::Ports::Fake);
+        rig->baud_cb->setCurrentText(QStringLiteral("921600"));
+        QVERIFY(rig.connect_port());
+        rig.fake->fail("set_baud_rate", "Invalid argument");
+        rig->baud_cb->setCurrentText(QStringLiteral("3000000"));
+        QCOMPARE(rig.lines().at(rig.line_count() - 2),
+                 QStringLiteral("[Baud Change Failed] Invalid argument"));
+        QCOMPARE(rig->baud_cb->currentText(), QStringLiteral("921600"));
+        rig.fake->succeed("set_baud_rate");
+        rig->baud_cb->setCurrentText(QStringLiteral("2000000"));
+        QCOMPARE(rig.fake->baud_rates, QList<qint32>{2000000});
+    }
+
     // The HEX combos reach the port only at a mode change or a connect.
     void lineFormatFollowsTheMode() {
         SerialRig rig(SerialRig::Ports::Fake);
