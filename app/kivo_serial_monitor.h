@@ -2,6 +2,7 @@
 
 #include "app/seams.h"
 #include "capture/monitor_edit.h"
+#include "serial/command_history.h"
 #include "serial/line_settings.h"
 #include "serial/modem_lines.h"
 #include "serial/reader/loss_watch.h"
@@ -71,6 +72,8 @@ public:
     int rec_secs = 0;
     // Whether the monitor has dropped its oldest lines in this run.
     bool _monitor_trimmed = false;
+    // The commands submitted in this run, for Up and Down in cmd_in.
+    CommandHistory _command_history;
 
     // ---- controls ----
     AnimatedTitle* title = nullptr;

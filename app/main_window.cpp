@@ -10,6 +10,7 @@
 #include "app/window_texts.h"
 #include "capture/monitor_edit.h"
 #include "capture/monitor_line_selection.h"
+#include "serial/command_recall.h"
 #include "widgets/animated_title.h"
 #include "widgets/combo3d.h"
 #include "widgets/divider.h"
@@ -244,6 +245,7 @@ void KivoSerialMonitor::_build() {
     // Well beyond what one send takes, so that a long paste is refused whole
     // rather than cut where the input's default limit falls.
     cmd_in->setMaxLength(COMMAND_MAX_CHARS);
+    new CommandRecall(cmd_in, _command_history, [this] { return mode_switch->is_hex(); });
     cmd_row->addWidget(cmd_in, 1);
     send_btn = make_button(QString::fromUtf8("\U0001F4E4 Send"), QStringLiteral("primary"));
     cmd_row->addWidget(send_btn);

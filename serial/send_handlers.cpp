@@ -37,6 +37,8 @@ void KivoSerialMonitor::_clear_command_input() {
 }
 
 void KivoSerialMonitor::_send_command() {
+    // Every command the user submits comes back with Up, whatever becomes of it.
+    _command_history.add(cmd_in->text(), mode_switch->is_hex());
     if (!_ser) {
         _msg(QStringLiteral("Send"), QStringLiteral("Not connected."), QStringLiteral("info"));
         return;
