@@ -7,16 +7,23 @@
 namespace kivo {
 
 LocalTimestamp system_wall_clock() {
+    return local_timestamp_at(system_epoch_us());
+}
+
+qint64 system_epoch_us() {
     using namespace std::chrono;
-    const auto since_epoch = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-    const qint64 seconds = since_epoch / 1'000'000;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+LocalTimestamp local_timestamp_at(qint64 epoch_us) {
+    const qint64 seconds = epoch_us / 1'000'000;
     const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime);
     LocalTimestamp ts;
     ts.date = local.date();
     ts.hour = local.time().hour();
     ts.minute = local.time().minute();
     ts.second = local.time().second();
-    ts.microsecond = static_cast<int>(since_epoch % 1'000'000);
+    ts.microsecond = static_cast<int>(epoch_us % 1'000'000);
     return ts;
 }
 

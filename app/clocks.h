@@ -21,6 +21,10 @@ using WallClock = std::function<LocalTimestamp()>;
 using MonotonicClock = std::function<double()>;
 
 LocalTimestamp system_wall_clock();
+// The system clock as microseconds since the epoch: cheap enough to read at every read of a port.
+qint64 system_epoch_us();
+// The local wall-clock reading of a moment given as microseconds since the epoch.
+LocalTimestamp local_timestamp_at(qint64 epoch_us);
 double system_monotonic_seconds();
 
 } // namespace kivo

@@ -8,6 +8,7 @@
 #include "serial/reader/loss_watch.h"
 #include "serial/reader/received_marks.h"
 #include "serial/receive_decoder.h"
+#include "serial/receive_stamps.h"
 #include "serial/reconnect_wait.h"
 #include "serial/serial_port.h"
 
@@ -74,6 +75,9 @@ public:
     bool _monitor_trimmed = false;
     // The commands submitted in this run, for Up and Down in cmd_in.
     CommandHistory _command_history;
+    // Where received lines begin, for the time stamps (stamp_chk).
+    AsciiLineStamps _ascii_stamps;
+    HexLineStamps _hex_stamps;
 
     // ---- controls ----
     AnimatedTitle* title = nullptr;
@@ -100,6 +104,7 @@ public:
     LampStrip* input_lamps = nullptr;
     QList<QWidget*> hex_widgets;
     QCheckBox* auto_chk = nullptr;
+    QCheckBox* stamp_chk = nullptr;
     QPushButton* stop_btn = nullptr;
     QPushButton* rec_btn = nullptr;
     MonitorEdit* monitor = nullptr;
@@ -175,6 +180,11 @@ protected:
     // Shows one chunk read from the port: as text in ASCII mode, into the held
     // line in HEX mode.
     void _show_received(const QByteArray& chunk);
+    // The same with Time Stamps on: each received line begins with the time
+    // its first byte was read, as times tell (or now, where the port cannot).
+    void _show_received_stamped(const QByteArray& chunk, const QList<ReadTime>& times);
+    // Shows a HEX held line taken out whole, with its stamp while Time Stamps is on.
+    void _show_held_line(const QString& line);
     // Reads one slice of what is waiting, never past the next received mark,
     // and comes back in a new event-loop pass while more is waiting.
     void _read_slice();

@@ -209,6 +209,8 @@ void KivoSerialMonitor::_build() {
     auto_chk = new QCheckBox(QStringLiteral("Auto-Scroll"));
     auto_chk->setChecked(true);
     toolbar->addWidget(auto_chk);
+    stamp_chk = new QCheckBox(QStringLiteral("Time Stamps"));
+    toolbar->addWidget(stamp_chk);
     stop_btn = make_button(STOP_TEXT, QStringLiteral("stop_off"), 32);
     toolbar->addWidget(stop_btn);
     auto* clear_btn = make_button(QString::fromUtf8("\U0001F5D1\uFE0F Clear"), QStringLiteral("ghost"));

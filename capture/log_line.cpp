@@ -11,6 +11,10 @@ QString local_log_time_text(const LocalTimestamp& ts) {
     return with_micros.chopped(3);
 }
 
+QString received_line_stamp(const LocalTimestamp& ts) {
+    return local_log_time_text(ts) + QStringLiteral(" -> ");
+}
+
 QString local_log_line(const LocalTimestamp& ts, const QString& line) {
     return QLatin1Char('[') + local_log_time_text(ts) + QStringLiteral("] ") + line + QLatin1Char('\n');
 }

@@ -206,17 +206,17 @@ public:
             return std::nullopt;
         return port_.read(max_bytes);
 #else
-        if (!usable())
-            return std::nullopt;
-        const std::optional<QString> gone = queue_->end_reason();
-        QByteArray chunk = queue_->take(max_bytes);
-        if (chunk.isEmpty() && gone) {
-            lose_line(*gone);
-            return std::nullopt;
-        }
-        return chunk;
+        return take_from_queue(max_bytes, nullptr);
 #endif
     }
+
+#ifndef Q_OS_WIN
+    // The reader thread noted when it read each chunk; on Windows Qt reads the
+    // port, and the time of the call stands in.
+    std::optional<QByteArray> read_timed(qint64 max_bytes, QList<ReadTime>& times) override {
+        return take_from_queue(max_bytes, &times);
+    }
+#endif
 
     std::optional<qint64> write(const QByteArray& bytes) override {
         if (!usable())
@@ -497,6 +497,18 @@ private:
                        name.startsWith(QLatin1String("../"))
                    ? name
                    : QStringLiteral("/dev/") + name;
+    }
+
+    std::optional<QByteArray> take_from_queue(qint64 max_bytes, QList<ReadTime>* times) {
+        if (!usable())
+            return std::nullopt;
+        const std::optional<QString> gone = queue_->end_reason();
+        QByteArray chunk = queue_->take(max_bytes, times);
+        if (chunk.isEmpty() && gone) {
+            lose_line(*gone);
+            return std::nullopt;
+        }
+        return chunk;
     }
 
     // The device went away: the line is closed, and every later call fails with why.

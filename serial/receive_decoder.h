@@ -20,6 +20,8 @@ public:
     // in HEX mode, where they are shown before the new ones; forgets the
     // carried state, since a LF after a CR is then shown as a byte of its own.
     QByteArray take_cut_bytes();
+    // Whether it holds the start of a character that the last read cut off.
+    bool holds_cut() const { return !pending_.isEmpty(); }
 
 private:
     // The start of a UTF-8 sequence that a read cut off; at most three bytes.

@@ -15,6 +15,7 @@ namespace kivo {
 
 void KivoSerialMonitor::_reset_receive_decoder() {
     _ascii_decoder.reset();
+    _ascii_stamps.start_line();
 }
 
 qint64 KivoSerialMonitor::_read_slice_bytes() const {
@@ -77,12 +78,14 @@ void KivoSerialMonitor::_read_slice() {
                 _read_slice();
             });
         }
-        const std::optional<QByteArray> chunk = _ser->read(take);
+        QList<ReadTime> times;
+        const bool stamped = stamp_chk->isChecked();
+        const std::optional<QByteArray> chunk = stamped ? _ser->read_timed(take, times) : _ser->read(take);
         if (!chunk)
             return _read_failed(_ser->error());
         _bytes_taken += chunk->size();
         if (!chunk->isEmpty())
-            _show_received(*chunk);
+            stamped ? _show_received_stamped(*chunk, times) : _show_received(*chunk);
         _run_reached_marks();
     } catch (const std::exception& e) {
         _read_failed(QString::fromLocal8Bit(e.what()));
@@ -95,11 +98,25 @@ void KivoSerialMonitor::_show_received(const QByteArray& chunk) {
         const QByteArray cut = _ascii_decoder.take_cut_bytes();
         const QString finished = hold_hex_chunk(_hex_buffer, _last_hex_time,
                                                 cut.isEmpty() ? chunk : cut + chunk, now, _hex_timeout);
-        if (!finished.isEmpty())
+        _hex_stamps.forget_held();
+        if (!finished.isEmpty()) {
+            _ascii_stamps.start_line();
             _append_monitor(finished, true);
+        }
     } else {
-        _append_monitor(_ascii_decoder.decode(chunk), true);
+        const QString text = _ascii_decoder.decode(chunk);
+        _ascii_stamps.follow(text);
+        _append_monitor(text, true);
     }
+}
+
+void KivoSerialMonitor::_show_held_line(const QString& line) {
+    if (line.isEmpty())
+        return;
+    _ascii_stamps.start_line();
+    if (!stamp_chk->isChecked())
+        _hex_stamps.forget_held();
+    _append_monitor(stamp_chk->isChecked() ? _hex_stamps.stamp_held(line) : line, true);
 }
 
 void KivoSerialMonitor::_after_received(std::function<void()> action) {
@@ -141,7 +158,7 @@ void KivoSerialMonitor::_watch_receive_loss() {
 
 void KivoSerialMonitor::_complete_held_line() {
     if (!_logging_stopped)
-        _append_monitor(take_held_line(_hex_buffer), true);
+        _show_held_line(take_held_line(_hex_buffer));
 }
 
 void KivoSerialMonitor::_flush_hex_buffer() {
@@ -149,8 +166,7 @@ void KivoSerialMonitor::_flush_hex_buffer() {
         return;
     const QString line =
         take_idle_held_line(_hex_buffer, _last_hex_time, _seams.monotonic_clock(), _hex_timeout);
-    if (!line.isEmpty())
-        _append_monitor(line, true);
+    _show_held_line(line);
 }
 
 } // namespace kivo

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "serial/read_time.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -51,6 +54,14 @@ public:
     virtual std::optional<qint64> bytes_waiting() = 0;
     // Reads at most max_bytes without waiting for more; empty on failure.
     virtual std::optional<QByteArray> read(qint64 max_bytes) = 0;
+    // The same read, with when its bytes came off the line: times gets a
+    // ReadTime for each part of them that one read of the line brought, the
+    // first at offset 0. A port that cannot tell leaves times empty, and the
+    // caller takes the time of this call instead.
+    virtual std::optional<QByteArray> read_timed(qint64 max_bytes, QList<ReadTime>& times) {
+        Q_UNUSED(times);
+        return read(max_bytes);
+    }
     // Writes within the 0.2 s write time-out; the count written, or empty on failure.
     virtual std::optional<qint64> write(const QByteArray& bytes) = 0;
     // Waits until the written bytes have left the port, for at most timeout_ms.

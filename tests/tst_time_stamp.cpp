@@ -34,6 +34,22 @@ private slots:
         QVERIFY(qAbs(parsed.secsTo(QDateTime::currentDateTime())) < 5);
     }
 
+    // A received line's stamp: the log line's time without brackets and with
+    // an arrow, its milliseconds cut as the log line's are.
+    void received_line_stamp_format() {
+        QCOMPARE(received_line_stamp(at(2025, 1, 1, 8, 30, 0, 45999)), QStringLiteral("08:30:00.045 -> "));
+        QCOMPARE(received_line_stamp(at(2025, 1, 1, 23, 59, 59, 999999)).size(), RECEIVED_LINE_STAMP_CHARS);
+    }
+
+    // A moment the reader thread noted, as the local wall clock reads it.
+    void local_timestamp_at_an_epoch_moment() {
+        const QDateTime local(QDate(2026, 11, 30), QTime(0, 0, 1, 500), Qt::LocalTime);
+        const LocalTimestamp ts = local_timestamp_at(local.toMSecsSinceEpoch() * 1000 + 999);
+        QCOMPARE(ts.date, QDate(2026, 11, 30));
+        QCOMPARE(QTime(ts.hour, ts.minute, ts.second), QTime(0, 0, 1));
+        QCOMPARE(ts.microsecond, 500999);
+    }
+
     void log_line_pads_milliseconds_and_keeps_text() {
         QCOMPARE(local_log_line(at(2025, 1, 1, 8, 30, 0, 45000), QStringLiteral("  a\tb [x] 한글 ")),
                  QStringLiteral("[08:30:00.045]   a\tb [x] 한글 \n"));

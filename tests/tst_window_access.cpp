@@ -83,9 +83,9 @@ private slots:
             expected << w.bits_cb << w.parity_cb << w.stop_cb << w.intv;
         else
             expected << w.line_cb;
-        expected << w.auto_chk << w.stop_btn << button("Clear") << button("TXT") << button("CSV")
-                 << button("JSON") << button("HTML") << button("Copy") << w.rec_btn << w.monitor << w.cmd_in
-                 << w.send_btn;
+        expected << w.auto_chk << w.stamp_chk << w.stop_btn << button("Clear") << button("TXT")
+                 << button("CSV") << button("JSON") << button("HTML") << button("Copy") << w.rec_btn
+                 << w.monitor << w.cmd_in << w.send_btn;
 
         w.com_cb->setFocus(Qt::TabFocusReason);
         QList<QWidget*> visited;

@@ -4,6 +4,7 @@
 
 #ifndef Q_OS_WIN
 
+#include "app/clocks.h"
 #include "serial/reader/read_pause.h"
 
 #include <cerrno>
@@ -113,7 +114,8 @@ void PortReader::run() {
             continue;
         const ssize_t got = ::read(_fd, buffer.data(), size_t(std::min(room, READ_CHUNK_BYTES)));
         if (got > 0) {
-            _queue->push(buffer.constData(), got);
+            // One clock reading a read: the time each received line began.
+            _queue->push(buffer.constData(), got, system_epoch_us());
             if (!pause(reader_pause_us(_baud.load(), _frame_bits.load(), got)))
                 return;
             continue;

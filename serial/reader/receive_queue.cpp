@@ -25,13 +25,14 @@ qint64 ReceiveQueue::size() const {
     return _size;
 }
 
-QByteArray ReceiveQueue::take(qint64 max_bytes) {
+QByteArray ReceiveQueue::take(qint64 max_bytes, QList<ReadTime>* times) {
     // A span of one chunk; the chunk itself is moved out, or shared when only
     // its front is taken.
     struct Piece {
         QByteArray chunk;
         qsizetype from;
         qsizetype length;
+        qint64 read_at;
     };
     std::vector<Piece> pieces;
     qint64 count = 0;
@@ -44,12 +45,13 @@ QByteArray ReceiveQueue::take(qint64 max_bytes) {
             QByteArray& front = _chunks.front();
             const qsizetype available = front.size() - _front_taken;
             if (available <= left) {
-                pieces.push_back({std::move(front), _front_taken, available});
+                pieces.push_back({std::move(front), _front_taken, available, _chunk_times.front()});
                 _chunks.pop_front();
+                _chunk_times.pop_front();
                 _front_taken = 0;
                 left -= available;
             } else {
-                pieces.push_back({front, _front_taken, qsizetype(left)});
+                pieces.push_back({front, _front_taken, qsizetype(left), _chunk_times.front()});
                 _front_taken += qsizetype(left);
                 left = 0;
             }
@@ -60,8 +62,11 @@ QByteArray ReceiveQueue::take(qint64 max_bytes) {
     _room.notify_all();
     QByteArray out;
     out.reserve(count);
-    for (const Piece& piece : pieces)
+    for (const Piece& piece : pieces) {
+        if (times)
+            times->append({out.size(), piece.read_at});
         out.append(piece.chunk.constData() + piece.from, piece.length);
+    }
     const std::lock_guard lock(_mutex);
     for (Piece& piece : pieces)
         _taken.push_back(std::move(piece.chunk));
@@ -75,6 +80,7 @@ void ReceiveQueue::clear() {
             _taken.push_back(std::move(_chunks.front()));
             _chunks.pop_front();
         }
+        _chunk_times.clear();
         _front_taken = 0;
         _size = 0;
         _carried = 0;
@@ -101,12 +107,13 @@ qint64 ReceiveQueue::wait_for_room() {
     return _stopped ? 0 : room_locked();
 }
 
-void ReceiveQueue::push(const char* data, qint64 size) {
+void ReceiveQueue::push(const char* data, qint64 size, qint64 read_at_us) {
     if (size <= 0)
         return;
     QByteArray chunk(data, qsizetype(size)); // allocated before the lock is taken
     const std::lock_guard lock(_mutex);
     _chunks.push_back(std::move(chunk));
+    _chunk_times.push_back(read_at_us);
     _size += size;
 }
 

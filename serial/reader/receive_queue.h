@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
+#include "serial/read_time.h"
 #include "serial/reader/pi_mutex.h"
 
 #include <condition_variable>
@@ -30,8 +32,9 @@ public:
     // read is still read.
     void set_limit(qint64 bytes);
     qint64 size() const;
-    // Takes up to max_bytes of the oldest bytes.
-    QByteArray take(qint64 max_bytes);
+    // Takes up to max_bytes of the oldest bytes; with times, also when each
+    // part of them was read (see ReadTime).
+    QByteArray take(qint64 max_bytes, QList<ReadTime>* times = nullptr);
     void clear();
     // Why the reader ended (the device went away), once it has; nothing while it runs.
     std::optional<QString> end_reason() const;
@@ -39,7 +42,8 @@ public:
     // ---- the reader's side ----
     // Waits until the queue has room, or until stop(); the room, or 0 once stopped.
     qint64 wait_for_room();
-    void push(const char* data, qint64 size);
+    // Bytes read at read_at_us (microseconds since the epoch).
+    void push(const char* data, qint64 size, qint64 read_at_us = 0);
     // Frees what the window has taken (or cleared) since the last call: on
     // the reader's thread while it runs, on any thread once it has ended.
     void release_taken();
@@ -57,6 +61,8 @@ private:
     mutable PiMutex _mutex;
     std::condition_variable_any _room;
     std::deque<QByteArray> _chunks;
+    // When each chunk was read, in step with _chunks.
+    std::deque<qint64> _chunk_times;
     // Chunks the window has copied out, for the reader to free.
     std::deque<QByteArray> _taken;
     // Bytes of the front chunk already taken.

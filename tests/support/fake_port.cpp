@@ -53,6 +53,7 @@ bool FakePort::discard_input() {
     if (!enter(QStringLiteral("discard_input")))
         return false;
     record_->incoming.clear();
+    record_->incoming_times.clear();
     return true;
 }
 
@@ -67,6 +68,25 @@ std::optional<QByteArray> FakePort::read(qint64 max_bytes) {
         return std::nullopt;
     QByteArray chunk = record_->incoming.left(max_bytes);
     record_->incoming.remove(0, chunk.size());
+    return chunk;
+}
+
+std::optional<QByteArray> FakePort::read_timed(qint64 max_bytes, QList<ReadTime>& times) {
+    const std::optional<QByteArray> chunk = read(max_bytes);
+    if (!chunk)
+        return chunk;
+    const qint64 taken = chunk->size();
+    QList<ReadTime> left;
+    for (const ReadTime& time : std::as_const(record_->incoming_times)) {
+        if (time.offset < taken)
+            times.append(time);
+        else
+            left.append({time.offset - taken, time.epoch_us});
+    }
+    // A part that goes on past this read keeps its time for the next.
+    if (!times.isEmpty() && !record_->incoming.isEmpty() && (left.isEmpty() || left.first().offset > 0))
+        left.prepend({0, times.last().epoch_us});
+    record_->incoming_times = left;
     return chunk;
 }
 

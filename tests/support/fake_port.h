@@ -36,6 +36,9 @@ struct FakePortRecord {
 
     // Bytes the device has sent and the port has not given out yet.
     QByteArray incoming;
+    // When parts of them were read off the line (offsets into incoming), for
+    // read_timed; none: the port cannot tell.
+    QList<ReadTime> incoming_times;
     // Operations told to fail, by operation name, with the error text to give.
     QHash<QString, QString> failures;
     // A line that has stopped taking data: every flush waits out its limit
@@ -58,6 +61,11 @@ struct FakePortRecord {
     std::function<void(const QString& operation)> on_call;
 
     void fail(const QString& operation, const QString& error_text) { failures.insert(operation, error_text); }
+    // The device sends bytes that the line gives the port at epoch_us.
+    void arrive(const QByteArray& bytes, qint64 epoch_us) {
+        incoming_times.append({incoming.size(), epoch_us});
+        incoming += bytes;
+    }
     void succeed(const QString& operation) { failures.remove(operation); }
     int count(const QString& operation) const { return int(calls.count(operation)); }
 };
@@ -75,6 +83,7 @@ public:
     bool discard_input() override;
     std::optional<qint64> bytes_waiting() override;
     std::optional<QByteArray> read(qint64 max_bytes) override;
+    std::optional<QByteArray> read_timed(qint64 max_bytes, QList<ReadTime>& times) override;
     std::optional<qint64> write(const QByteArray& bytes) override;
     bool flush(qint64 timeout_ms) override;
     void close() override;
