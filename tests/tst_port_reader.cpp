@@ -46,6 +46,27 @@ private slots:
         QVERIFY(largest <= LIMIT);
     }
 
+    // Each chunk keeps the time it was read at: a take gives the time of every
+    // part it holds, also of a chunk an earlier take cut.
+    void queueHandsOverWhenEachChunkWasRead() {
+        ReceiveQueue queue(100);
+        queue.push("abc", 3, 10);
+        queue.push("de", 2, 20);
+        queue.push("f", 1, 30);
+        QList<ReadTime> times;
+        QCOMPARE(queue.take(4, &times), QByteArray("abcd"));
+        QCOMPARE(times, (QList<ReadTime>{{0, 10}, {3, 20}}));
+        times.clear();
+        QCOMPARE(queue.take(10, &times), QByteArray("ef"));
+        QCOMPARE(times, (QList<ReadTime>{{0, 20}, {1, 30}}));
+        queue.push("g", 1, 40);
+        queue.clear();
+        queue.push("h", 1, 50);
+        times.clear();
+        QCOMPARE(queue.take(10, &times), QByteArray("h"));
+        QCOMPARE(times, (QList<ReadTime>{{0, 50}}));
+    }
+
     // A full queue holds its reader until the window takes some, raises the
     // limit, or stops it.
     void fullQueueHoldsTheReaderUntilRoomOrStop() {
