@@ -18,6 +18,8 @@ QList<QWidget*> tab_stops_in_layout_order(const QLayout* layout) {
             stops += tab_stops_in_layout_order(nested);
         else if (QWidget* widget = item->widget(); widget && (widget->focusPolicy() & Qt::TabFocus))
             stops << widget;
+        else if (widget && widget->layout()) // a row of controls of its own, as the find bar
+            stops += tab_stops_in_layout_order(widget->layout());
     }
     return stops;
 }

@@ -43,6 +43,8 @@ inline constexpr qint64 HEX_READ_SLICE_BYTES = READ_SLICE_BYTES / 6;
 class AnimatedTitle;
 class LampStrip;
 class Combo3D;
+class FindBar;
+class MonitorFind;
 class SlideSwitch;
 class StatusLED;
 
@@ -108,6 +110,8 @@ public:
     QPushButton* stop_btn = nullptr;
     QPushButton* rec_btn = nullptr;
     MonitorEdit* monitor = nullptr;
+    // Under the monitor, shown by Ctrl+F.
+    FindBar* find_bar = nullptr;
     QLineEdit* cmd_in = nullptr;
     QPushButton* send_btn = nullptr;
 
@@ -249,6 +253,10 @@ protected:
     bool _log_lines_recorded = false;
 
     // ---- capture subsystem internals ----
+    // Find in the monitor: the bar's matches, the current one and the count.
+    MonitorFind* _find = nullptr;
+    // The find bar closed: Auto-Scroll takes the view again.
+    void _on_find_closed();
     // Copy button: the monitor's whole plain text to the clipboard.
     void _copy_monitor();
     // Inserts a piece at the end of the monitor and scrolls as Auto-Scroll says.

@@ -8,7 +8,9 @@
 #include "app/state_button_width.h"
 #include "app/window_placement.h"
 #include "app/window_texts.h"
+#include "capture/find_bar.h"
 #include "capture/monitor_edit.h"
+#include "capture/monitor_find.h"
 #include "capture/monitor_line_selection.h"
 #include "serial/command_recall.h"
 #include "widgets/animated_title.h"
@@ -238,6 +240,11 @@ void KivoSerialMonitor::_build() {
     connect(monitor, &QTextEdit::customContextMenuRequested, this, &KivoSerialMonitor::_show_context_menu);
     new MonitorLineSelection(monitor);
     root->addWidget(monitor, 1);
+    // Hidden, it takes no room: the layout is as before until Ctrl+F.
+    find_bar = new FindBar;
+    find_bar->hide();
+    root->addWidget(find_bar);
+    _find = new MonitorFind(monitor, find_bar);
     root->addSpacing(10);
 
     auto* cmd_row = new QHBoxLayout;
@@ -288,6 +295,7 @@ void KivoSerialMonitor::_build() {
     connect(reconnect_chk, &QCheckBox::toggled, this, &KivoSerialMonitor::_on_auto_reconnect_changed);
     // Only the user's choice: the poll's refills are not one.
     connect(com_cb, &QComboBox::activated, this, &KivoSerialMonitor::_on_port_chosen);
+    connect(_find, &MonitorFind::closed, this, &KivoSerialMonitor::_on_find_closed);
 }
 
 void KivoSerialMonitor::_on_mode_changed(bool hex_on) {

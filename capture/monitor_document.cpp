@@ -118,6 +118,15 @@ int monitor_line_start(const QTextDocument& document, int line) {
     return block.position() + int(std::max<qsizetype>(0, offset));
 }
 
+int monitor_line_of(const QTextDocument& document, int position) {
+    const QTextBlock block = document.findBlock(position);
+    if (!block.isValid())
+        return std::max(0, document.lineCount() - 1);
+    const QStringView before =
+        QStringView(block.text()).first(std::clamp(position - block.position(), 0, block.length() - 1));
+    return block.firstLineNumber() + int(before.count(QChar(QChar::LineSeparator)));
+}
+
 void drop_monitor_front(QTextDocument& document, int position, const QString& notice) {
     document.setUndoRedoEnabled(false);
     QTextCursor cursor(&document);

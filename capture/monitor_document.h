@@ -44,6 +44,8 @@ int monitor_cut_position(const QTextDocument& document, int position);
 // Document position of the start of the given line, counted as the
 // monitor's layout counts them (every line a row of its own).
 int monitor_line_start(const QTextDocument& document, int line);
+// The line, counted the same way, that holds document position position.
+int monitor_line_of(const QTextDocument& document, int position);
 
 // Removes everything before position and puts notice in its place as the
 // first line; with them goes the undo and redo history, which would

@@ -48,6 +48,11 @@ const QList<int>& MonitorEdit::folds() const {
     return _folds;
 }
 
+void MonitorEdit::set_highlights(const QList<QAbstractTextDocumentLayout::Selection>& highlights) {
+    static_cast<MonitorLayout*>(document()->documentLayout())->set_highlights(highlights);
+    viewport()->update();
+}
+
 QMimeData* MonitorEdit::createMimeDataFromSelection() const {
     std::unique_ptr<QMimeData> data(QTextEdit::createMimeDataFromSelection());
     const QTextCursor selection = textCursor();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractTextDocumentLayout>
 #include <QList>
 #include <QTextEdit>
 
@@ -22,6 +23,8 @@ public:
     double line_height() const;
     // Document positions of every fold, kept until the text changes.
     const QList<int>& folds() const;
+    // Ranges drawn under the selection in their own format: the find bar's matches.
+    void set_highlights(const QList<QAbstractTextDocumentLayout::Selection>& highlights);
 
 protected:
     QMimeData* createMimeDataFromSelection() const override;

@@ -4,6 +4,7 @@
 #include "app/window_texts.h"
 #include "capture/log_line.h"
 #include "capture/monitor_document.h"
+#include "capture/monitor_find.h"
 #include "capture/monitor_text.h"
 #include "widgets/slide_switch.h"
 
@@ -39,11 +40,15 @@ void KivoSerialMonitor::_insert_into_monitor(const QString& text, const MonitorL
     _keep_monitor_within(limits, count_line_breaks(text), text.size());
     QScrollBar* bar = monitor->verticalScrollBar();
     const int kept = bar->value();
-    QTextCursor cursor = monitor->textCursor();
+    // While the find bar has a current match, the text goes in behind the
+    // selection and the view stays on the match, whatever Auto-Scroll says.
+    const bool held = _find->holds_view();
+    QTextCursor cursor = held ? QTextCursor(monitor->document()) : monitor->textCursor();
     cursor.movePosition(QTextCursor::End);
     insert_monitor_text(cursor, text);
-    monitor->setTextCursor(cursor);
-    bar->setValue(_auto_scroll ? bar->maximum() : kept);
+    if (!held)
+        monitor->setTextCursor(cursor);
+    bar->setValue(_auto_scroll && !held ? bar->maximum() : kept);
     _schedule_early_monitor_drop(limits);
 }
 

@@ -536,6 +536,9 @@ void MonitorLayout::draw(QPainter* painter, const PaintContext& context) {
         return;
     const int cursor_width = property("cursorWidth").isValid() ? property("cursorWidth").toInt() : 1;
 
+    // The highlights first, so that a selection is drawn over them.
+    const QList<Selection> shown_selections =
+        _highlights.isEmpty() ? context.selections : _highlights + context.selections;
     painter->save();
     painter->setPen(context.palette.color(QPalette::Text));
     for (QTextBlock block = document->findBlockByLineNumber(first);
@@ -544,7 +547,7 @@ void MonitorLayout::draw(QPainter* painter, const PaintContext& context) {
         const int position = block.position();
         const int length = block.length();
         QList<QTextLayout::FormatRange> selections;
-        for (const Selection& selection : context.selections) {
+        for (const Selection& selection : shown_selections) {
             const int start = selection.cursor.selectionStart() - position;
             const int end = selection.cursor.selectionEnd() - position;
             if (start < length && end > 0 && end > start)

@@ -70,6 +70,12 @@ public:
     double line_height() const { return _line_height; }
     // Lines laid out and kept for drawing just now (for tests).
     int cached_rows() const { return int(_rows.size()); }
+    // Ranges drawn in their own format under the selections, as the find
+    // bar's matches are; the caller repaints. Set here rather than as the
+    // text edit's extra selections, which would have every one of them
+    // measured (its paragraph laid out whole) at each change.
+    void set_highlights(const QList<Selection>& highlights) { _highlights = highlights; }
+    const QList<Selection>& highlights() const { return _highlights; }
 
 protected:
     void documentChanged(int from, int chars_removed, int chars_added) override;
@@ -98,6 +104,7 @@ private:
     void _draw_row(QPainter* painter, const QTextBlock& block, int line, const QRectF& clip,
                    const QList<QTextLayout::FormatRange>& selections) const;
 
+    QList<Selection> _highlights;
     QFont _font;
     double _margin = 4;
     double _line_height = 1;

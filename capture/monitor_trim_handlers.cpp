@@ -3,6 +3,7 @@
 #include "app/window_texts.h"
 #include "capture/log_line.h"
 #include "capture/monitor_document.h"
+#include "capture/monitor_find.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
@@ -53,11 +54,14 @@ void KivoSerialMonitor::_drop_monitor_front(const MonitorDrop& drop) {
     // The first line then says that older lines are gone, in place of the
     // one the last drop put there.
     const QString notice = local_log_line(_seams.wall_clock(), MONITOR_TRIMMED_TEXT);
-    drop_monitor_front(*document, monitor_cut_position(*document, from), notice.chopped(1));
-    // A view left where the user scrolled keeps showing the same lines.
+    const int cut = monitor_cut_position(*document, from);
+    _find->before_front_drop(cut);
+    drop_monitor_front(*document, cut, notice.chopped(1));
+    // A view left where the user scrolled, or held on a find match, keeps showing the same lines.
     const int dropped = int(height - document->documentLayout()->documentSize().height());
-    bar->setValue(_auto_scroll ? bar->maximum() : std::max(0, view - dropped));
+    bar->setValue(_auto_scroll && !_find->holds_view() ? bar->maximum() : std::max(0, view - dropped));
     _monitor_trimmed = true;
+    _find->after_front_drop();
 }
 
 MonitorLimits KivoSerialMonitor::_monitor_limits() const {

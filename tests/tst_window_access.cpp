@@ -281,7 +281,7 @@ private slots:
         for (QPushButton* candidate : w.findChildren<QPushButton*>())
             names << accessible_name(candidate);
         QCOMPARE(names, (QStringList{"Connect", "Stop", "Clear", "TXT", "CSV", "JSON", "HTML", "Copy",
-                                     "REC OFF", "Send"}));
+                                     "REC OFF", "Previous", "Next", "Close Find", "Send"}));
 
         w.stop_btn->click();
         QCOMPARE(accessible_name(w.stop_btn), QStringLiteral("Resume"));
