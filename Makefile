@@ -118,6 +118,7 @@ bench: build
 	QT_QPA_PLATFORM=offscreen $(BENCH) || status=1; \
 	QT_QPA_PLATFORM=offscreen $(BENCH) --cpu --long || status=1; \
 	QT_QPA_PLATFORM=offscreen $(BENCH) --adapter-rows || status=1; \
+	QT_QPA_PLATFORM=offscreen $(BENCH) --find-rows || status=1; \
 	exit $$status
 
 bench-x11: build
@@ -127,6 +128,7 @@ bench-x11: build
 	KIVO_BENCH=$(BENCH) sh bench/under_xvfb.sh || status=1; \
 	KIVO_BENCH=$(BENCH) sh bench/under_xvfb.sh --cpu --long || status=1; \
 	KIVO_BENCH=$(BENCH) sh bench/under_xvfb.sh --adapter-rows || status=1; \
+	KIVO_BENCH=$(BENCH) sh bench/under_xvfb.sh --find-rows || status=1; \
 	exit $$status
 
 clean:

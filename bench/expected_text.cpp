@@ -33,12 +33,15 @@ void say_where_they_differ(const char* what, qint64 base, const QString& expecte
         ++at;
     auto around = [at](const QString& text) {
         QString part = text.mid(std::max<qsizetype>(0, at - 40), 100);
-        part.replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+        part.replace(QLatin1Char('\n'), QStringLiteral("\\n"))
+            .replace(QLatin1Char('\r'), QStringLiteral("\\r"));
         return part.toUtf8();
     };
-    std::fprintf(stderr, "%s differs at character %lld (%lld expected, %lld there)\n  expected: ...%s\n  there:    ...%s\n",
-                 what, static_cast<long long>(base + at), static_cast<long long>(base + expected.size()),
-                 static_cast<long long>(base + got.size()), around(expected).constData(), around(got).constData());
+    std::fprintf(
+        stderr,
+        "%s differs at character %lld (%lld expected, %lld there)\n  expected: ...%s\n  there:    ...%s\n",
+        what, static_cast<long long>(base + at), static_cast<long long>(base + expected.size()),
+        static_cast<long long>(base + got.size()), around(expected).constData(), around(got).constData());
 }
 
 } // namespace
@@ -106,10 +109,27 @@ bool monitor_holds_newest(Pattern pattern, const QString& comparable, qint64 sen
     return false;
 }
 
-bool record_file_matches(Pattern pattern, const QString& path, qint64 sent) {
+QString without_stamps(const QString& text) {
+    static const QRegularExpression stamp(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d -> "),
+                                          QRegularExpression::MultilineOption);
+    QString plain = text;
+    return plain.remove(stamp);
+}
+
+bool record_file_matches(Pattern pattern, const QString& path, qint64 sent, bool stamps) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
+    if (stamps) {
+        QString got = without_stamps(QString::fromUtf8(file.readAll()));
+        if (pattern_is_hex(pattern))
+            got.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const QString expected = expected_shown(pattern, 0, sent);
+        if (got == expected)
+            return true;
+        say_where_they_differ("the record file", 0, expected, got);
+        return false;
+    }
     // Chunks of whole lines (or bytes), each compared with what it must hold.
     const qint64 unit = pattern == Pattern::AsciiLines ? line_bytes() : 1;
     const qint64 chunk = unit * (4 * 1024 * 1024 / unit);

@@ -25,8 +25,13 @@ QString comparable_monitor_text(Pattern pattern, const QString& shown);
 // beginning at the start of a line (or of a fold of an endless line).
 bool monitor_holds_newest(Pattern pattern, const QString& comparable, qint64 sent);
 
+// The monitor's or the record file's text without the time stamps that
+// begin received lines while Time Stamps is on.
+QString without_stamps(const QString& text);
+
 // Whether the record file holds exactly what was sent, read in chunks so
-// that a run of a gigabyte is checked without holding it in memory.
-bool record_file_matches(Pattern pattern, const QString& path, qint64 sent);
+// that a run of a gigabyte is checked without holding it in memory; with
+// stamps, read whole and compared without them (the rows with stamps are short).
+bool record_file_matches(Pattern pattern, const QString& path, qint64 sent, bool stamps = false);
 
 } // namespace kivo::bench

@@ -6,10 +6,12 @@
 #include "app/window_placement.h"
 #include "bench/device_writer.h"
 #include "bench/expected_text.h"
+#include "bench/find_probe.h"
 #include "bench/run_stats.h"
 #include "bench/write_log.h"
 #include "capture/monitor_limits.h"
 #include "widgets/animated_title.h"
+#include "widgets/combo3d.h"
 #include "widgets/slide_switch.h"
 
 #include <QApplication>
@@ -37,6 +39,10 @@ namespace {
 
 // An append slower than this once the monitor has reached its limits fails the row.
 constexpr double APPEND_LIMIT_MS = 100;
+// A find row fails past these: the first match, the count, and a Next.
+constexpr double FIND_FIRST_LIMIT_MS = 50;
+constexpr double FIND_COUNT_LIMIT_MS = 200;
+constexpr double FIND_STALL_LIMIT_MS = 100;
 
 struct RunOptions {
     Pattern pattern = Pattern::AsciiLines;
@@ -50,6 +56,10 @@ struct RunOptions {
     // drops what arrives while the line is full; the row then also does what
     // stalls the window (see schedule_stalls) and sets the baud rate to match.
     bool adapter = false;
+    // Whether received lines carry time stamps (the Time Stamps box).
+    bool stamps = false;
+    // Whether the row searches a full monitor with the find bar (FindProbe).
+    bool find = false;
 };
 
 QString rate_text(double rate) {
@@ -63,7 +73,8 @@ QString header() {
         "| late max ms | append p99 ms | append max ms | append max after bound ms | lag p50 ms | lag p99 ms "
         "| lag max ms | click ms | RSS start MB | RSS at bound MB | RSS end MB | adapter dropped B "
         "| adapter late max ms | host steal ms |\n"
-        "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|");
+        "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---"
+        "|");
 }
 
 QString ms_text(double ms) {
@@ -189,10 +200,15 @@ int run_once(const RunOptions& options, int argc, char** argv) {
     };
     const QString port = QString::fromLocal8Bit(slave_name);
     seams.port_lister = [port] { return std::optional<QStringList>(QStringList{port}); };
+    // The stamps' characters are no part of what the device sent.
+    qint64 stamp_chars_seen = 0;
     seams.append_observer = [&](bool record, qsizetype chars, qint64 ns) {
         if (!record || !shown_window)
             return;
-        received_chars += chars;
+        const qint64 stamp_chars =
+            shown_window->_ascii_stamps.stamp_chars() + shown_window->_hex_stamps.stamp_chars();
+        received_chars += chars - (stamp_chars - stamp_chars_seen);
+        stamp_chars_seen = stamp_chars;
         const double ms = double(ns) / 1e6;
         appends.add(ms);
         if (shown_window->_monitor_trimmed) {
@@ -210,18 +226,25 @@ int run_once(const RunOptions& options, int argc, char** argv) {
     window.show();
     if (pattern_is_hex(options.pattern))
         window.mode_switch->set_hex(true);
+    window.stamp_chk->setChecked(options.stamps);
     window._toggle_connect();
     if (!window._ser) {
         std::fprintf(stderr, "could not connect to %s\n", slave_name);
         return 2;
     }
-    // An adapter runs at the baud rate its data comes at (ten bits a byte).
-    if (options.adapter)
-        window._on_baud_changed(QString::number(qint64(options.rate) * 10));
+    // An adapter runs at the baud rate its data comes at (ten bits a byte),
+    // picked from the list as a user picks it where the list has it.
+    if (options.adapter) {
+        const QString baud = QString::number(qint64(options.rate) * 10);
+        if (window.baud_cb->findText(baud) >= 0)
+            window.baud_cb->setCurrentText(baud);
+        else
+            window._on_baud_changed(baud);
+    }
     if (options.record)
         window._toggle_rec();
     window.monitor->clear();
-    if (options.adapter)
+    if (options.adapter || options.find)
         fill_monitor_to_its_limit(window);
     QCoreApplication::processEvents();
     shown_window = &window;
@@ -265,6 +288,12 @@ int run_once(const RunOptions& options, int argc, char** argv) {
 
     if (options.adapter)
         schedule_stalls(window);
+    // The searches (KIVO_BENCH_WITHOUT=find leaves them out, to compare the
+    // window's stalls without them).
+    FindProbe find_probe(window, pattern_is_hex(options.pattern));
+    const bool searching = options.find && !without.contains(QLatin1String("find"));
+    if (searching)
+        find_probe.schedule(3000, 3000);
 
     const qint64 rss_start = resident_bytes();
     const ProcessorUse use_start = processor_use_now(options.xserver_pid);
@@ -316,7 +345,9 @@ int run_once(const RunOptions& options, int argc, char** argv) {
     window.monitor->viewport()->removeEventFilter(&lag);
     sent = std::max<qint64>(sent, 0);
 
-    const QString comparable = comparable_monitor_text(options.pattern, window.monitor->plain_text());
+    const QString shown = window.monitor->plain_text();
+    const QString comparable =
+        comparable_monitor_text(options.pattern, options.stamps ? without_stamps(shown) : shown);
     const bool monitor_ok = monitor_holds_newest(options.pattern, comparable, sent);
     const bool behind = received_chars < expected_chars;
     QString monitor_state = monitor_ok ? QStringLiteral("exact")
@@ -324,10 +355,27 @@ int run_once(const RunOptions& options, int argc, char** argv) {
                                        : QStringLiteral("LOSS");
     QString record_state = QStringLiteral("-");
     if (options.record)
-        record_state = record_file_matches(options.pattern, window._record_path, sent)
+        record_state = record_file_matches(options.pattern, window._record_path, sent, options.stamps)
                            ? QStringLiteral("exact")
                            : QStringLiteral("LOSS");
     const bool slow_after_bound = appends_after_bound.max() > APPEND_LIMIT_MS;
+    // Find: on a full monitor the first match within 50 ms, the count within
+    // 200 ms, no Next that holds the window 100 ms, and the count right. The
+    // probe's late max gives the longest stall from any cause.
+    bool find_ok = true;
+    QStringList find_notes;
+    if (searching) {
+        for (const FindTiming& timing : find_probe.timings()) {
+            find_notes << find_timing_line(timing);
+            find_ok = find_ok && timing.first_ms <= FIND_FIRST_LIMIT_MS && timing.count_ms >= 0 &&
+                      timing.count_ms <= FIND_COUNT_LIMIT_MS && timing.next_max_ms <= FIND_STALL_LIMIT_MS;
+        }
+        QString detail;
+        const bool agrees = find_probe.count_agrees(&detail);
+        find_notes << QStringLiteral("  the count at the end: %1%2")
+                          .arg(detail, agrees ? QString() : QStringLiteral(" WRONG"));
+        find_ok = find_ok && agrees && find_probe.timings().size() >= 4;
+    }
 
     const double megabytes = double(sent) / 1e6;
     const QString lines =
@@ -368,12 +416,14 @@ int run_once(const RunOptions& options, int argc, char** argv) {
     if (options.adapter && device.adapter_dropped() > 0)
         std::printf("  the adapter dropped %lld bytes in %lld throttles\n", device.adapter_dropped(),
                     device.adapter_throttles());
+    for (const QString& note : find_notes)
+        std::printf("%s\n", qPrintable(note));
     std::fflush(stdout);
     ::close(master);
     if (slave >= 0)
         ::close(slave);
     WriteLog::destroy(write_log);
-    return monitor_ok && record_state != QLatin1String("LOSS") && !slow_after_bound &&
+    return monitor_ok && record_state != QLatin1String("LOSS") && !slow_after_bound && find_ok &&
                    device.adapter_dropped() == 0
                ? 0
                : 1;
@@ -440,7 +490,8 @@ void usage() {
     std::printf("usage: kivo_bench [--patterns ascii-lines,ascii-nobreak,hex-bursts,hex-stream]\n"
                 "                  [--rates 11520,92160,1000000,max] [--record on,off] [--seconds N]\n"
                 "                  [--bytes N] [--probe on|off] [--adapter on|off] [--long] [--cpu]\n"
-                "                  [--adapter-rows] [--xserver-pid PID]\n"
+                "                  [--adapter-rows] [--stamps on|off] [--find on|off] [--find-rows]\n"
+                "                  [--xserver-pid PID]\n"
                 "Runs every combination in a process of its own and prints one table row each.\n"
                 "--bytes stops the device after N bytes (--seconds then only caps the run).\n"
                 "--long runs the long rows instead: 3.1 million lines flat out and a day at\n"
@@ -448,8 +499,11 @@ void usage() {
                 "--cpu runs the CPU rows instead: text and hex at 92,160 B/s for a minute,\n"
                 "recording, with the probe timer (--probe) off so that only the program counts,\n"
                 "the idle window for a minute (pattern idle) and hex flat out for 20 seconds.\n"
+                "--stamps on turns Time Stamps on; the CPU rows run with it off and on, alternating.\n"
+                "--find on fills the monitor to its limit and searches it with the find bar while\n"
+                "the data comes; --find-rows runs its rows: text and hex at 92,160 B/s for 20 s.\n"
                 "--adapter puts a USB adapter without flow control between the device and the\n"
-                "line; --adapter-rows runs its rows: text and hex at 921,600 baud, 3 and 12 Mbaud,\n"
+                "line; --adapter-rows runs its rows: text and hex at 921,600 baud, 1, 3 and 12 Mbaud,\n"
                 "recording, with an export, a Copy, a mode switch, a send and a message box.\n"
                 "--xserver-pid also gives the CPU that X server used during each run\n"
                 "(bench/under_xvfb.sh starts one and passes it).\n");
@@ -463,6 +517,8 @@ struct RowSpec {
     QString bytes = QStringLiteral("0");
     QString probe = QStringLiteral("on");
     QString adapter = QStringLiteral("off");
+    QString stamps = QStringLiteral("off");
+    QString find = QStringLiteral("off");
 };
 
 // The long rows: millions of lines past the monitor's limits, recording on.
@@ -474,12 +530,13 @@ QList<RowSpec> long_rows() {
 }
 
 // The adapter rows: a device behind a USB adapter without flow control at
-// 921,600 baud, 3 Mbaud and 12 Mbaud, text and hex, recording, for 20 s in
-// which the window is made to stall (schedule_stalls).
+// 921,600 baud, 1 Mbaud, 3 Mbaud (the fastest rates in the list) and 12 Mbaud,
+// text and hex, recording, for 20 s in which the window is made to stall
+// (schedule_stalls).
 QList<RowSpec> adapter_rows() {
     QList<RowSpec> rows;
     for (const char* pattern : {"ascii-lines", "hex-stream"})
-        for (const char* rate : {"92160", "300000", "1200000"})
+        for (const char* rate : {"92160", "100000", "300000", "1200000"})
             rows.append({pattern, rate, "on", "20", "0", "on", "on"});
     return rows;
 }
@@ -487,8 +544,20 @@ QList<RowSpec> adapter_rows() {
 // The CPU rows: a busy 921,600-baud line for a minute, text and hex,
 // recording on, without the probe timer's own cost.
 QList<RowSpec> cpu_rows() {
-    return {{"ascii-lines", "92160", "on", "60", "0", "off"},
-            {"hex-stream", "92160", "on", "60", "0", "off"}};
+    // Each with time stamps off and on, one after the other, so that the two
+    // meet the machine in the same state.
+    QList<RowSpec> rows;
+    for (const char* pattern : {"ascii-lines", "hex-stream"})
+        for (const char* stamps : {"off", "on"})
+            rows.append({pattern, "92160", "on", "60", "0", "off", "off", stamps});
+    return rows;
+}
+
+// The find rows: a full monitor searched while text or hex comes at 92,160
+// B/s, recording, for 20 s, with the probe timer on to catch a stall.
+QList<RowSpec> find_rows() {
+    return {{"ascii-lines", "92160", "on", "20", "0", "on", "off", "off", "on"},
+            {"hex-stream", "92160", "on", "20", "0", "on", "off", "off", "on"}};
 }
 
 // The idle window, not connected, for a minute, and the hex stream as fast
@@ -513,7 +582,10 @@ int main(int argc, char** argv) {
     bool long_runs = false;
     bool cpu_runs = false;
     bool adapter_runs = false;
+    bool find_runs = false;
     QString adapter = QStringLiteral("off");
+    QString stamps = QStringLiteral("off");
+    QString find = QStringLiteral("off");
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         const QString value = i + 1 < argc ? QString::fromLocal8Bit(argv[i + 1]) : QString();
@@ -527,6 +599,12 @@ int main(int argc, char** argv) {
             adapter_runs = true;
         else if (arg == QLatin1String("--adapter"))
             adapter = value, ++i;
+        else if (arg == QLatin1String("--find-rows"))
+            find_runs = true;
+        else if (arg == QLatin1String("--stamps"))
+            stamps = value, ++i;
+        else if (arg == QLatin1String("--find"))
+            find = value, ++i;
         else if (arg == QLatin1String("--probe"))
             probe = value, ++i;
         else if (arg == QLatin1String("--patterns") || arg == QLatin1String("--pattern"))
@@ -566,6 +644,8 @@ int main(int argc, char** argv) {
         options.xserver_pid = xserver_pid.toLongLong();
         options.probe = probe != QLatin1String("off");
         options.adapter = adapter == QLatin1String("on");
+        options.stamps = stamps == QLatin1String("on");
+        options.find = find == QLatin1String("on");
         if (!ok || options.seconds <= 0) {
             usage();
             return 2;
@@ -574,15 +654,16 @@ int main(int argc, char** argv) {
     }
 
     QList<RowSpec> rows;
-    if (long_runs || cpu_runs || adapter_runs) {
+    if (long_runs || cpu_runs || adapter_runs || find_runs) {
         rows = (long_runs ? long_rows() : QList<RowSpec>()) +
                (cpu_runs ? cpu_rows() + idle_and_flat_out_hex_rows() : QList<RowSpec>()) +
-               (adapter_runs ? adapter_rows() : QList<RowSpec>());
+               (adapter_runs ? adapter_rows() : QList<RowSpec>()) +
+               (find_runs ? find_rows() : QList<RowSpec>());
     } else {
         for (const QString& pattern : patterns)
             for (const QString& rate : rates)
                 for (const QString& record : records)
-                    rows.append({pattern, rate, record, seconds, bytes, probe, adapter});
+                    rows.append({pattern, rate, record, seconds, bytes, probe, adapter, stamps, find});
     }
     std::printf("%s\n", qPrintable(header()));
     std::fflush(stdout);
@@ -591,9 +672,10 @@ int main(int argc, char** argv) {
         QProcess run;
         run.setProcessChannelMode(QProcess::ForwardedChannels);
         run.start(QString::fromLocal8Bit(argv[0]),
-                  {"--run", "--pattern", row.pattern, "--rate", row.rate, "--record", row.record, "--seconds",
-                   row.seconds, "--bytes", row.bytes, "--probe", row.probe, "--adapter", row.adapter,
-                   "--xserver-pid", xserver_pid});
+                  {"--run",    "--pattern",     row.pattern, "--rate",   row.rate,   "--record",
+                   row.record, "--seconds",     row.seconds, "--bytes",  row.bytes,  "--probe",
+                   row.probe,  "--adapter",     row.adapter, "--stamps", row.stamps, "--find",
+                   row.find,   "--xserver-pid", xserver_pid});
         run.waitForFinished(-1);
         failures += run.exitCode() != 0;
     }

@@ -503,7 +503,8 @@ const MonitorLayout::Row& MonitorLayout::_row(const QTextBlock& block, int line,
 }
 
 void MonitorLayout::_draw_row(QPainter* painter, const QTextBlock& block, int line, const QRectF& clip,
-                              const QList<QTextLayout::FormatRange>& selections) const {
+                              const QList<QTextLayout::FormatRange>& selections,
+                              const QList<QTextLayout::FormatRange>& highlights) const {
     const Row& row = _row(block, line, clip.left(), clip.right());
     QList<QTextLayout::FormatRange> shown;
     for (const QTextLayout::FormatRange& selection : selections) {
@@ -522,6 +523,20 @@ void MonitorLayout::_draw_row(QPainter* painter, const QTextBlock& block, int li
     painter->translate(0, top);
     if (!row.plain)
         painter->setClipRect(QRectF(clip.left(), 0, clip.width(), _line_height), Qt::IntersectClip);
+    // The highlights' backgrounds, in the row's part of the line.
+    const QTextLine text_line = row.layout->lineAt(0);
+    const int row_chars = row.text_length - int(row.cut_at_separator);
+    for (const QTextLayout::FormatRange& highlight : highlights) {
+        const int start = std::max(highlight.start - row.text_start, 0);
+        const int end = std::min(highlight.start + highlight.length - row.text_start, row_chars);
+        if (end <= start || !text_line.isValid())
+            continue;
+        const double left = text_line.cursorToX(start);
+        const double right = text_line.cursorToX(end);
+        painter->fillRect(
+            QRectF(_margin + row.x + std::min(left, right), 0, std::abs(right - left), _line_height),
+            highlight.format.background());
+    }
     row.layout->draw(painter, QPointF(_margin + row.x, 0), shown);
     painter->restore();
 }
@@ -536,9 +551,6 @@ void MonitorLayout::draw(QPainter* painter, const PaintContext& context) {
         return;
     const int cursor_width = property("cursorWidth").isValid() ? property("cursorWidth").toInt() : 1;
 
-    // The highlights first, so that a selection is drawn over them.
-    const QList<Selection> shown_selections =
-        _highlights.isEmpty() ? context.selections : _highlights + context.selections;
     painter->save();
     painter->setPen(context.palette.color(QPalette::Text));
     for (QTextBlock block = document->findBlockByLineNumber(first);
@@ -546,17 +558,23 @@ void MonitorLayout::draw(QPainter* painter, const PaintContext& context) {
         const int block_line = block.firstLineNumber();
         const int position = block.position();
         const int length = block.length();
-        QList<QTextLayout::FormatRange> selections;
-        for (const Selection& selection : shown_selections) {
-            const int start = selection.cursor.selectionStart() - position;
-            const int end = selection.cursor.selectionEnd() - position;
-            if (start < length && end > 0 && end > start)
-                selections.append({start, end - start, selection.format});
-        }
+        // In the paragraph's own offsets: the selections, and the highlights under them.
+        const auto in_paragraph = [position, length](const QList<Selection>& list) {
+            QList<QTextLayout::FormatRange> ranges;
+            for (const Selection& selection : list) {
+                const int start = selection.cursor.selectionStart() - position;
+                const int end = selection.cursor.selectionEnd() - position;
+                if (start < length && end > 0 && end > start)
+                    ranges.append({start, end - start, selection.format});
+            }
+            return ranges;
+        };
+        const QList<QTextLayout::FormatRange> selections = in_paragraph(context.selections);
+        const QList<QTextLayout::FormatRange> highlights = in_paragraph(_highlights);
         const int from = std::max(0, first - block_line);
         const int to = std::min(block.lineCount() - 1, last - block_line);
         for (int line = from; line <= to; ++line)
-            _draw_row(painter, block, line, clip, selections);
+            _draw_row(painter, block, line, clip, selections, highlights);
         if (context.cursorPosition >= position && context.cursorPosition < position + length)
             _laid_out_block(block)->drawCursor(painter, QPointF(), context.cursorPosition - position,
                                                cursor_width);

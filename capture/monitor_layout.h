@@ -70,10 +70,12 @@ public:
     double line_height() const { return _line_height; }
     // Lines laid out and kept for drawing just now (for tests).
     int cached_rows() const { return int(_rows.size()); }
-    // Ranges drawn in their own format under the selections, as the find
-    // bar's matches are; the caller repaints. Set here rather than as the
-    // text edit's extra selections, which would have every one of them
-    // measured (its paragraph laid out whole) at each change.
+    // Ranges whose background is filled with their format's background under
+    // the text, as the find bar's matches are; the caller repaints. Set here
+    // rather than as the text edit's extra selections, which would have each
+    // one measured (its paragraph laid out whole) at every change, and filled
+    // as plain rectangles: drawn as selections, each would have its row's
+    // text drawn again, and a screen of HEX lines can hold thousands of them.
     void set_highlights(const QList<Selection>& highlights) { _highlights = highlights; }
     const QList<Selection>& highlights() const { return _highlights; }
 
@@ -102,7 +104,8 @@ private:
                                               int text_start, int text_length, bool plain) const;
     QTextLayout* _laid_out_block(const QTextBlock& block) const;
     void _draw_row(QPainter* painter, const QTextBlock& block, int line, const QRectF& clip,
-                   const QList<QTextLayout::FormatRange>& selections) const;
+                   const QList<QTextLayout::FormatRange>& selections,
+                   const QList<QTextLayout::FormatRange>& highlights) const;
 
     QList<Selection> _highlights;
     QFont _font;

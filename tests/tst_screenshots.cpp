@@ -5,6 +5,7 @@
 #include "app/constants.h"
 #include "app/kivo_serial_monitor.h"
 #include "capture/export_dialog.h"
+#include "capture/find_bar.h"
 #include "support/serial_rig.h"
 #include "widgets/combo3d.h"
 #include "widgets/slide_switch.h"
@@ -221,6 +222,71 @@ private slots:
         shot(QStringLiteral("11-scroll-bar-hover"));
 
         window().conn_btn->click();
+    }
+
+    // The find bar, time stamps on received lines and a recalled command, on a
+    // port whose reads the test times, so that the stamps follow the window's clock.
+    void featureLooks() {
+        _rig = std::make_unique<SerialRig>(SerialRig::Ports::Fake);
+        KivoSerialMonitor& w = window();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        if (!QTest::qWaitForWindowActive(&w))
+            qInfo("the window is not active: focus looks will not show");
+        w.stamp_chk->setChecked(true);
+        w.line_cb->setCurrentText(QStringLiteral("CR+NL (\\r\\n)"));
+        later(800);
+        QVERIFY(_rig->connect_port());
+        _rig->take_over_timers();
+        // Lines a few milliseconds apart, read at one tick: each keeps its own time.
+        const auto arrive = [&](const QByteArray& bytes, int ms_later) {
+            later(ms_later);
+            const LocalTimestamp& wall = _rig->clocks->wall;
+            const QDateTime at(wall.date, QTime(wall.hour, wall.minute, wall.second), Qt::LocalTime);
+            _rig->fake->arrive(bytes, at.toMSecsSinceEpoch() * 1000 + wall.microsecond);
+        };
+        arrive("BOOT fw 2.4.1 (build 0318)\r\n", 120);
+        arrive("sensor ok: SHT31 @0x44\r\n", 4);
+        arrive("wifi: connecting to bench-ap\r\n", 3);
+        w._read_serial();
+        w.cmd_in->setText(QStringLiteral("AT+STATUS?"));
+        w.send_btn->click();
+        for (int i = 0; i < 14; ++i) {
+            arrive(QStringLiteral("temp=%1C hum=%2% rssi=-%3 dBm\r\n")
+                       .arg(23.4 + (i % 5) * 0.1, 0, 'f', 1)
+                       .arg(41 + i % 2)
+                       .arg(61 + i % 4)
+                       .toUtf8(),
+                   i == 0 ? 30 : 1000);
+            if (i == 6)
+                arrive("STATUS: RUN uptime=00:00:09 err=0\r\n", 2);
+            w._read_serial();
+        }
+        w.mode_switch->set_hex(true);
+        arrive(QByteArray::fromHex("02104F4B0D0A"), 400);
+        _rig->clocks->monotonic += 0.1;
+        w._read_serial();
+        arrive(QByteArray::fromHex("021100175A0D0A"), 250);
+        _rig->clocks->monotonic += 0.25;
+        w._read_serial();
+        _rig->clocks->monotonic += 0.25;
+        w._flush_hex_buffer();
+        w.mode_switch->set_hex(false);
+        shot(QStringLiteral("13-time-stamps"));
+
+        // Find: the current match selected, the others in view lit up.
+        QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClicks(w.find_bar->field, QStringLiteral("hum=41"));
+        QTest::keyClick(w.find_bar->field, Qt::Key_Return);
+        QTest::keyClick(w.find_bar->field, Qt::Key_Return);
+        shot(QStringLiteral("14-find"));
+        QTest::keyClick(w.find_bar->field, Qt::Key_Escape);
+
+        // Up in the command field brings back the command sent before.
+        w.cmd_in->setFocus();
+        QTest::keyClick(w.cmd_in, Qt::Key_Up);
+        shot(QStringLiteral("15-command-history"));
     }
 };
 
