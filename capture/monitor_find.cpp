@@ -76,6 +76,7 @@ void MonitorFind::close() {
     _bar->hide();
     // The selection stays in the monitor; the window decides about the view.
     _match = QTextCursor();
+    _highlighted.clear();
     _monitor->set_highlights({});
     QWidget* back = _focus_before && _focus_before->isVisible() && _focus_before->isEnabled()
                         ? _focus_before.data()
@@ -110,34 +111,30 @@ void MonitorFind::_query_changed() {
 }
 
 void MonitorFind::next() {
-    if (!is_open() || _query.empty())
-        return;
-    const std::optional<TextMatch> old = current();
-    const std::optional<TextMatch> found =
-        next_match(*_monitor->document(), _query, old ? old->start + 1 : _view_position());
-    if (!found)
-        return _forget_match();
-    if (old)
-        _count.moved_next(found->start, found->start <= old->start);
-    else
-        _count.restart(found->start);
-    _select(*found);
-    _count_on();
-    _schedule_highlights();
+    _go_on(true);
 }
 
 void MonitorFind::previous() {
+    _go_on(false);
+}
+
+void MonitorFind::_go_on(bool forward) {
     if (!is_open() || _query.empty())
         return;
+    const QTextDocument& document = *_monitor->document();
     const std::optional<TextMatch> old = current();
-    const std::optional<TextMatch> found =
-        previous_match(*_monitor->document(), _query, old ? old->start : _view_position());
+    // Without a current match, from the view on.
+    const int from = old ? old->start : _view_position();
+    const std::optional<TextMatch> found = forward ? next_match(document, _query, old ? from + 1 : from)
+                                                   : previous_match(document, _query, from);
     if (!found)
         return _forget_match();
-    if (old)
-        _count.moved_previous(found->start, found->start >= old->start);
-    else
+    if (!old)
         _count.restart(found->start);
+    else if (forward)
+        _count.moved_next(found->start, found->start <= old->start);
+    else
+        _count.moved_previous(found->start, found->start >= old->start);
     _select(*found);
     _count_on();
     _schedule_highlights();
@@ -272,7 +269,8 @@ int MonitorFind::_view_position() const {
 }
 
 void MonitorFind::_schedule_highlights() {
-    if (_highlight_pending)
+    // A closed bar costs the scrolling nothing.
+    if (_highlight_pending || !is_open())
         return;
     _highlight_pending = true;
     QTimer::singleShot(0, this, &MonitorFind::_highlight_visible);
@@ -280,6 +278,7 @@ void MonitorFind::_schedule_highlights() {
 
 void MonitorFind::_highlight_visible() {
     _highlight_pending = false;
+    QList<TextMatch> matches;
     QList<QAbstractTextDocumentLayout::Selection> highlights;
     if (is_open() && !_query.empty()) {
         QTextDocument* document = _monitor->document();
@@ -298,9 +297,14 @@ void MonitorFind::_highlight_visible() {
             cursor.setPosition(match.start);
             cursor.setPosition(match.end, QTextCursor::KeepAnchor);
             highlights.append({cursor, format});
+            matches.append(match);
             return highlights.size() < MAX_HIGHLIGHTS;
         });
     }
+    // The same matches in the same places (text came in below the view): no repaint.
+    if (matches == _highlighted)
+        return;
+    _highlighted = matches;
     _monitor->set_highlights(highlights);
 }
 

@@ -56,6 +56,8 @@ signals:
 
 private:
     void _query_changed();
+    // To the next match (forward) or the previous one, round the ends.
+    void _go_on(bool forward);
     void _contents_changed(int from, int removed, int added);
     // Counts on for a slice of time, and comes back in a new event-loop pass
     // while there is more.
@@ -76,6 +78,8 @@ private:
     FindCount _count;
     // The document's end as last seen, to tell appends from other changes.
     int _known_end = 0;
+    // The matches lit up now, as positions when they were lit.
+    QList<TextMatch> _highlighted;
     bool _count_pending = false;
     bool _highlight_pending = false;
     bool _in_drop = false;
