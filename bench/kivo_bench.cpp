@@ -501,7 +501,8 @@ void usage() {
                 "the idle window for a minute (pattern idle) and hex flat out for 20 seconds.\n"
                 "--stamps on turns Time Stamps on; the CPU rows run with it off and on, alternating.\n"
                 "--find on fills the monitor to its limit and searches it with the find bar while\n"
-                "the data comes; --find-rows runs its rows: text and hex at 92,160 B/s for 20 s.\n"
+                "the data comes; --find-rows runs its rows: text lines, an endless line and hex at\n"
+                "92,160 B/s for 20 s.\n"
                 "--adapter puts a USB adapter without flow control between the device and the\n"
                 "line; --adapter-rows runs its rows: text and hex at 921,600 baud, 1, 3 and 12 Mbaud,\n"
                 "recording, with an export, a Copy, a mode switch, a send and a message box.\n"
@@ -553,11 +554,14 @@ QList<RowSpec> cpu_rows() {
     return rows;
 }
 
-// The find rows: a full monitor searched while text or hex comes at 92,160
-// B/s, recording, for 20 s, with the probe timer on to catch a stall.
+// The find rows: a full monitor searched while text lines, an endless line or
+// hex come at 92,160 B/s, recording, for 20 s, with the probe timer on to
+// catch a stall.
 QList<RowSpec> find_rows() {
-    return {{"ascii-lines", "92160", "on", "20", "0", "on", "off", "off", "on"},
-            {"hex-stream", "92160", "on", "20", "0", "on", "off", "off", "on"}};
+    QList<RowSpec> rows;
+    for (const char* pattern : {"ascii-lines", "ascii-nobreak", "hex-stream"})
+        rows.append({pattern, "92160", "on", "20", "0", "on", "off", "off", "on"});
+    return rows;
 }
 
 // The idle window, not connected, for a minute, and the hex stream as fast

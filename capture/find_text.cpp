@@ -1,27 +1,28 @@
 #include "capture/find_text.h"
 
 #include "capture/monitor_document.h"
+#include "capture/monitor_text.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <limits>
 
 namespace kivo {
 
 namespace {
 
-// A run of paragraphs joined by folds, searched as one text: a long line as it
-// was received (most often a single paragraph).
+// Paragraphs joined by the folds of a long line, searched as one text; most
+// often a single paragraph. Only as much of a long line as a search needs is
+// read: from where matches may start to as far as they may reach.
 struct Segment {
-    QTextBlock first;
-    QTextBlock next; // the paragraph after the run
+    QTextBlock next; // the paragraph after the last one read
     QString text;
-    // Where each paragraph begins in text and in the document; most runs are one paragraph.
+    // Where each paragraph begins in text and in the document.
     QVarLengthArray<int, 4> starts;
     QVarLengthArray<int, 4> positions;
-    int end_position = 0; // the document position of the last paragraph's end
 
     // The paragraph that holds text offset (or document position) at.
     qsizetype paragraph_of_offset(qsizetype offset) const {
@@ -41,56 +42,25 @@ struct Segment {
         const qsizetype paragraph_end = k + 1 < starts.size() ? starts.at(k + 1) : text.size();
         return std::clamp<qsizetype>(starts.at(k) + (position - positions.at(k)), 0, paragraph_end);
     }
-    // The last offset whose position is before position, or -1.
-    qsizetype offset_before(int position) const { return offset_at_or_after(position) - 1; }
 };
 
-QTextBlock run_start(QTextBlock block) {
-    while (block.isValid() && starts_after_fold(block))
-        block = block.previous();
-    return block;
-}
-
-Segment read_segment(const QTextBlock& first) {
+// Reads from the paragraph first on, through the folds that go on from it,
+// until a paragraph that starts at or after until.
+Segment read_segment(const QTextBlock& first, int until) {
     Segment segment;
-    segment.first = first;
     QTextBlock block = first;
     do {
         segment.starts.append(int(segment.text.size()));
         segment.positions.append(block.position());
         segment.text += block.text();
-        segment.end_position = block.position() + block.length() - 1;
         block = block.next();
-    } while (block.isValid() && starts_after_fold(block));
+    } while (block.isValid() && starts_after_fold(block) && block.position() < until);
     segment.next = block;
     return segment;
 }
 
-TextMatch match_at(const Segment& segment, qsizetype offset, qsizetype length) {
-    return {segment.position_of(offset), segment.position_of(offset + length - 1) + 1};
-}
-
-// The last match that starts in [from, to).
-std::optional<TextMatch> last_match_in(const QTextDocument& document, const FindQuery& query, int from,
-                                       int to) {
-    if (to <= from)
-        return std::nullopt;
-    QTextBlock block = run_start(document.findBlock(to - 1));
-    while (block.isValid()) {
-        const Segment segment = read_segment(block);
-        const qsizetype last = segment.offset_before(to);
-        const qsizetype at =
-            last < 0 ? -1 : segment.text.lastIndexOf(query.text, last, query.case_sensitivity);
-        if (at >= 0) {
-            const TextMatch match = match_at(segment, at, query.text.size());
-            return match.start >= from ? std::optional(match) : std::nullopt;
-        }
-        if (block.position() <= from)
-            break;
-        block = run_start(block.previous());
-    }
-    return std::nullopt;
-}
+// How far back counting or a backward search looks at a time.
+constexpr int BACKWARD_WINDOW_CHARS = 64 * 1024;
 
 } // namespace
 
@@ -98,12 +68,16 @@ void visit_matches(const QTextDocument& document, const FindQuery& query, int fr
                    const std::function<bool(const TextMatch&)>& visit) {
     if (query.empty() || to <= from)
         return;
-    QTextBlock block = run_start(document.findBlock(std::max(0, from)));
+    const qsizetype length = query.text.size();
+    // A match that starts before `to` ends within its length and the folds in it.
+    const qint64 reach_chars = qint64(to) + length + length / MONITOR_FOLD_CHARS + 2;
+    const int reach = int(std::min<qint64>(std::numeric_limits<int>::max(), reach_chars));
+    QTextBlock block = document.findBlock(std::max(0, from));
     while (block.isValid() && block.position() < to) {
-        const Segment segment = read_segment(block);
+        const Segment segment = read_segment(block, reach);
         qsizetype at = from > block.position() ? segment.offset_at_or_after(from) : 0;
         while ((at = segment.text.indexOf(query.text, at, query.case_sensitivity)) >= 0) {
-            const TextMatch match = match_at(segment, at, query.text.size());
+            const TextMatch match{segment.position_of(at), segment.position_of(at + length - 1) + 1};
             if (match.start >= to || !visit(match))
                 return;
             ++at;
@@ -111,6 +85,28 @@ void visit_matches(const QTextDocument& document, const FindQuery& query, int fr
         block = segment.next;
     }
 }
+
+namespace {
+
+// The last match that starts in [from, to), looked for a window at a time from
+// the end back.
+std::optional<TextMatch> last_match_in(const QTextDocument& document, const FindQuery& query, int from,
+                                       int to) {
+    for (int end = to; end > from;) {
+        const int start = std::max(from, end - BACKWARD_WINDOW_CHARS);
+        std::optional<TextMatch> last;
+        visit_matches(document, query, start, end, [&last](const TextMatch& match) {
+            last = match;
+            return true;
+        });
+        if (last)
+            return last;
+        end = start;
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 std::optional<TextMatch> next_match(const QTextDocument& document, const FindQuery& query, int from) {
     std::optional<TextMatch> found;

@@ -118,6 +118,14 @@ private slots:
         QTest::newRow("across the fold of a long line")
             << QStringList{fold_line.left(600), fold_line.mid(600)} << "needle" << Qt::CaseSensitive
             << QStringList{"needle"};
+        // 200 needles along an endless line, some of them over its folds, sent in pieces of 997.
+        const QString endless = (QString(1021, u'x') + QStringLiteral("needle")).repeated(200);
+        QStringList endless_pieces;
+        for (qsizetype at = 0; at < endless.size(); at += 997)
+            endless_pieces << endless.mid(at, 997);
+        QTest::newRow("along an endless line folded many times")
+            << endless_pieces << "NEEDLE" << Qt::CaseInsensitive
+            << QStringList(200, QStringLiteral("needle"));
         QTest::newRow("HEX byte pairs as shown")
             << QStringList{"4F 4B 0D 0A\n", "D0 A0 0D\n", "0D 0A 0D 0A\n"} << "0d 0a" << Qt::CaseInsensitive
             << QStringList{"0D 0A", "0D 0A", "0D 0A"};
@@ -145,6 +153,25 @@ private slots:
         QCOMPARE(previous_match(*document, OK, 0)->start, starts[2]);
         QCOMPARE(next_match(*document, {QStringLiteral("absent"), Qt::CaseInsensitive}, 5), std::nullopt);
         QCOMPARE(previous_match(*document, {QStringLiteral("absent"), Qt::CaseInsensitive}, 5), std::nullopt);
+    }
+
+    // Going back along an endless line finds each match in turn, whatever
+    // stretch of it is looked at.
+    void previousGoesBackAlongAnEndlessLine() {
+        const QString line = QString(150'000, u'.') + QStringLiteral("mark") + QString(70'000, u'.') +
+                             QStringLiteral("mark") + QString(1'500, u'.');
+        QStringList pieces;
+        for (qsizetype at = 0; at < line.size(); at += 4096)
+            pieces << line.mid(at, 4096);
+        const auto document = document_of(pieces);
+        const FindQuery mark{QStringLiteral("mark"), Qt::CaseSensitive};
+        const QList<int> starts = brute_force_starts(*document, mark);
+        QCOMPARE(starts.size(), 2);
+        QCOMPARE(previous_match(*document, mark, document->characterCount() - 1)->start, starts[1]);
+        QCOMPARE(previous_match(*document, mark, starts[1])->start, starts[0]);
+        QCOMPARE(previous_match(*document, mark, starts[0])->start, starts[1]);
+        QCOMPARE(next_match(*document, mark, starts[0] + 1)->start, starts[1]);
+        QVERIFY(still_matches(*document, mark, *next_match(*document, mark, 0)));
     }
 
     // The count in small steps, as text is appended and old lines dropped,
