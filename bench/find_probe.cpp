@@ -15,12 +15,14 @@
 namespace kivo::bench {
 
 FindProbe::FindProbe(KivoSerialMonitor& window, bool hex) : _window(window) {
-    // A text in every filler line, one character found everywhere, one found
-    // nowhere (the whole monitor searched), and a text that differs in case only.
-    _queries = {{QStringLiteral("filler"), false},
+    // A text found nowhere (the whole monitor searched), one that differs in
+    // case only, one character found everywhere, and last a text in every
+    // filler line, whose count the drops of old lines then take down while
+    // the row goes on, to be checked at its end.
+    _queries = {{QStringLiteral("not in the monitor"), false},
+                {QStringLiteral("FILLER"), true},
                 {QStringLiteral("e"), false},
-                {QStringLiteral("not in the monitor"), false},
-                {QStringLiteral("FILLER"), true}};
+                {QStringLiteral("filler"), false}};
     if (hex)
         _queries.prepend({QStringLiteral("0e 15"), false});
 }

@@ -22,8 +22,8 @@ struct FindTiming {
 
 // Searches a monitor kept full while data comes in, as a user does, a few
 // seconds apart: the find bar is opened and a text typed in at once, its
-// count waited for, Next pressed a few times; a text found everywhere, one
-// found nowhere, one where case matters.
+// count waited for, Next pressed a few times; a text found nowhere, one where
+// case matters, texts found everywhere.
 class FindProbe {
 public:
     explicit FindProbe(KivoSerialMonitor& window, bool hex);
