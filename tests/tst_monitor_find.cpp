@@ -308,7 +308,8 @@ private slots:
         for (const auto& highlight : highlights(*rig))
             QCOMPARE(highlight.cursor.selectedText().toUpper(), QStringLiteral("ERROR"));
 
-        w.find_bar->case_chk->setChecked(true);
+        QTest::mouseClick(w.find_bar->case_chk, Qt::LeftButton);
+        QVERIFY(w.find_bar->case_chk->isChecked());
         QCOMPARE(label(*rig), QStringLiteral("No matches"));
         QVERIFY(!w.monitor->textCursor().hasSelection());
         type_query(*rig, QStringLiteral("ERROR"));

@@ -136,7 +136,10 @@ private slots:
         rig.fake->arrive("plain\r\nhalf", at(5, 0));
         rig->_read_serial();
         QCOMPARE(rig.text_after(lines - 1), QStringLiteral("plain\nhalf"));
-        rig->stamp_chk->setChecked(true);
+        rig->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+        QTest::mouseClick(rig->stamp_chk, Qt::LeftButton);
+        QVERIFY(rig->stamp_chk->isChecked());
         rig.fake->arrive(" line\r\nnext\r\n", at(5, 40));
         rig->_read_serial();
         rig.fake->incoming = "untimed\r\n";
