@@ -127,30 +127,45 @@ private slots:
         QTest::addColumn<qint64>("baud");
         QTest::addColumn<int>("frame_bits");
         QTest::addColumn<qint64>("last_read");
+        QTest::addColumn<qint64>("span_us");
         QTest::addColumn<qint64>("pause_us");
-        QTest::newRow("921,600 baud 8N1") << qint64(921'600) << 10 << qint64(460) << qint64(11'111);
-        QTest::newRow("1 Mbaud 8N1") << qint64(1'000'000) << 10 << qint64(100) << qint64(10'240);
-        QTest::newRow("1.5 Mbaud 8N1") << qint64(1'500'000) << 10 << qint64(100) << qint64(6826);
-        QTest::newRow("2 Mbaud 8N1") << qint64(2'000'000) << 10 << qint64(100) << qint64(5120);
-        QTest::newRow("3 Mbaud 8N1") << qint64(3'000'000) << 10 << qint64(100) << qint64(3413);
-        QTest::newRow("12 Mbaud 8N1") << qint64(12'000'000) << 10 << qint64(1) << qint64(853);
-        QTest::newRow("12 Mbaud, 5N1") << qint64(12'000'000) << 7 << qint64(1) << qint64(597);
-        QTest::newRow("a frame shorter than any line") << qint64(12'000'000) << 3 << qint64(1) << qint64(597);
-        QTest::newRow("slow line, capped") << qint64(9600) << 10 << qint64(10) << READER_PAUSE_MAX_US;
-        QTest::newRow("no rate known: the fastest") << qint64(0) << 10 << qint64(10) << qint64(853);
+        QTest::newRow("921,600 baud 8N1")
+            << qint64(921'600) << 10 << qint64(460) << qint64(0) << qint64(11'111);
+        QTest::newRow("1 Mbaud 8N1") << qint64(1'000'000) << 10 << qint64(100) << qint64(0) << qint64(10'240);
+        QTest::newRow("1.5 Mbaud 8N1") << qint64(1'500'000) << 10 << qint64(100) << qint64(0) << qint64(6826);
+        QTest::newRow("2 Mbaud 8N1") << qint64(2'000'000) << 10 << qint64(100) << qint64(0) << qint64(5120);
+        QTest::newRow("3 Mbaud 8N1") << qint64(3'000'000) << 10 << qint64(100) << qint64(0) << qint64(3413);
+        QTest::newRow("12 Mbaud 8N1") << qint64(12'000'000) << 10 << qint64(1) << qint64(0) << qint64(853);
+        QTest::newRow("12 Mbaud, 5N1") << qint64(12'000'000) << 7 << qint64(1) << qint64(0) << qint64(597);
+        QTest::newRow("a frame shorter than any line")
+            << qint64(12'000'000) << 3 << qint64(1) << qint64(0) << qint64(597);
+        QTest::newRow("slow line, capped")
+            << qint64(9600) << 10 << qint64(10) << qint64(0) << READER_PAUSE_MAX_US;
+        QTest::newRow("no rate known: the fastest")
+            << qint64(0) << 10 << qint64(10) << qint64(0) << qint64(853);
         QTest::newRow("faster than its rate: a short pause")
-            << qint64(115'200) << 10 << qint64(2048) << READER_FAST_LINE_PAUSE_US;
+            << qint64(115'200) << 10 << qint64(2048) << qint64(0) << READER_FAST_LINE_PAUSE_US;
         QTest::newRow("the system's buffer at its limit: no pause")
-            << qint64(115'200) << 10 << READER_LINE_FULL_BYTES << qint64(0);
+            << qint64(115'200) << 10 << READER_LINE_FULL_BYTES << qint64(0) << qint64(0);
         QTest::newRow("a full pseudo-terminal read: no pause")
-            << qint64(0) << 10 << qint64(4095) << qint64(0);
+            << qint64(0) << 10 << qint64(4095) << qint64(0) << qint64(0);
+        // The rate a read shows over the time since the one before counts too.
+        QTest::newRow("a few bytes right after a full read: as fast as they came")
+            << qint64(115'200) << 10 << qint64(511) << qint64(40) << qint64(80);
+        QTest::newRow("a slow line after its pause: the line's own pause")
+            << qint64(115'200) << 10 << qint64(230) << qint64(20'000) << READER_PAUSE_MAX_US;
+        QTest::newRow("921,600 baud at its rate: the line's own pause")
+            << qint64(921'600) << 10 << qint64(460) << qint64(5000) << qint64(11'111);
+        QTest::newRow("a quiet line's first bytes: the line's own pause")
+            << qint64(921'600) << 10 << qint64(3) << qint64(1'000'000) << qint64(11'111);
     }
     void readerPauseFollowsTheLine() {
         QFETCH(qint64, baud);
         QFETCH(int, frame_bits);
         QFETCH(qint64, last_read);
+        QFETCH(qint64, span_us);
         QFETCH(qint64, pause_us);
-        QCOMPARE(reader_pause_us(baud, frame_bits, last_read), pause_us);
+        QCOMPARE(reader_pause_us(baud, frame_bits, last_read, span_us), pause_us);
         // Whatever the line, a pause never lets it bring more than the budget.
         if (baud > 0 && last_read < READER_PAUSE_BUDGET_BYTES)
             QVERIFY(pause_us * baud / std::max(frame_bits, SHORTEST_FRAME_BITS) / 1'000'000 <=

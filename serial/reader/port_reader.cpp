@@ -8,6 +8,7 @@
 #include "serial/reader/read_pause.h"
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -29,6 +30,12 @@ constexpr int READER_REALTIME_PRIORITY = 1;
 constexpr int QUIET_LINE_WAKE_MS = 1000;
 // Rest after a wake-up that found nothing to read on a live line.
 constexpr qint64 SPURIOUS_WAKE_PAUSE_US = 1000;
+
+qint64 monotonic_us() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
+}
 
 } // namespace
 
@@ -95,6 +102,8 @@ void PortReader::run() {
     const sched_param realtime{READER_REALTIME_PRIORITY};
     ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &realtime);
     QByteArray buffer(READ_CHUNK_BYTES, Qt::Uninitialized);
+    // When the last read ended: what the next one finds came in the time between.
+    qint64 last_read_us = 0;
     for (;;) {
         _queue->release_taken();
         const qint64 room = _queue->wait_for_room();
@@ -114,9 +123,12 @@ void PortReader::run() {
             continue;
         const ssize_t got = ::read(_fd, buffer.data(), size_t(std::min(room, READ_CHUNK_BYTES)));
         if (got > 0) {
+            const qint64 read_us = monotonic_us();
+            const qint64 span_us = last_read_us > 0 ? read_us - last_read_us : 0;
+            last_read_us = read_us;
             // One clock reading a read: the time each received line began.
             _queue->push(buffer.constData(), got, system_epoch_us());
-            if (!pause(reader_pause_us(_baud.load(), _frame_bits.load(), got)))
+            if (!pause(reader_pause_us(_baud.load(), _frame_bits.load(), got, span_us)))
                 return;
             continue;
         }

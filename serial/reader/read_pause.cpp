@@ -15,7 +15,7 @@ int line_frame_bits(int data_bits, Parity parity, StopBits stop_bits) {
     return 1 + data_bits + (parity == Parity::None ? 0 : 1) + (stop_bits == StopBits::Two ? 2 : 1);
 }
 
-qint64 reader_pause_us(qint64 baud, int frame_bits, qint64 last_read_bytes) {
+qint64 reader_pause_us(qint64 baud, int frame_bits, qint64 last_read_bytes, qint64 read_span_us) {
     if (last_read_bytes >= READER_LINE_FULL_BYTES)
         return 0;
     if (last_read_bytes >= READER_PAUSE_BUDGET_BYTES)
@@ -23,7 +23,10 @@ qint64 reader_pause_us(qint64 baud, int frame_bits, qint64 last_read_bytes) {
     const qint64 rate = baud >= 1 ? baud : FASTEST_BAUD;
     // The time the budget lasts at the line's rate.
     const qint64 bits = std::max(frame_bits, SHORTEST_FRAME_BITS);
-    const qint64 pause = READER_PAUSE_BUDGET_BYTES * bits * 1'000'000 / rate;
+    qint64 pause = READER_PAUSE_BUDGET_BYTES * bits * 1'000'000 / rate;
+    // The time the budget lasts at the rate the line has shown, when that is faster.
+    if (read_span_us > 0 && last_read_bytes > 0)
+        pause = std::min(pause, READER_PAUSE_BUDGET_BYTES * read_span_us / last_read_bytes);
     return std::clamp<qint64>(pause, 0, READER_PAUSE_MAX_US);
 }
 

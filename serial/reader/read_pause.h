@@ -52,6 +52,15 @@ int line_frame_bits(int data_bits, Parity parity, StopBits stop_bits);
 // short READER_FAST_LINE_PAUSE_US, so that such a line is drained as fast as
 // it sends, and one that found READER_LINE_FULL_BYTES none: the reader then
 // waits only in poll() for the next bytes, so it never spins.
-qint64 reader_pause_us(qint64 baud, int frame_bits, qint64 last_read_bytes);
+//
+// `read_span_us`, when known (above 0), is how long the line had to bring
+// those bytes: the time since the reader's previous read. The pause is then
+// also no longer than the budget lasts at the rate that shows. A single small
+// read says nothing of the line's rate: on a pseudo-terminal read flat out,
+// a read right after a full one often finds a few hundred bytes (the system
+// had not yet moved more into the line), and the 20 ms slow-line pause that
+// followed at 115,200 baud stalled the line for a third of the time (strace
+// of the reader thread, a select() writer through socat at 4.4 MB/s).
+qint64 reader_pause_us(qint64 baud, int frame_bits, qint64 last_read_bytes, qint64 read_span_us = 0);
 
 } // namespace kivo
