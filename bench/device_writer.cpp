@@ -11,6 +11,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,7 +43,8 @@ void sleep_until(double when) {
 
 // Writes everything, waiting while the pty buffer is full, until the
 // deadline; logs when each part of the stream (from offset on) was written.
-qint64 write_all(int fd, const QByteArray& bytes, double deadline, qint64 offset, WriteLog* log) {
+qint64 write_all(int fd, const QByteArray& bytes, double deadline, qint64 offset, WriteLog* log,
+                 DeviceWait wait) {
     qint64 done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
@@ -57,15 +59,18 @@ qint64 write_all(int fd, const QByteArray& bytes, double deadline, qint64 offset
         if (now_seconds() >= deadline)
             break;
         // A pseudo-terminal's master hears of freed room only when the line
-        // was throttled, so the device looks again every millisecond: a longer
-        // wait capped a flat-out device near 64 KB per wait (13 MB/s at 5 ms).
+        // was throttled. Looking again every millisecond finds room sooner: a
+        // longer look capped a flat-out device near 64 KB per look (13 MB/s at
+        // 5 ms). A poll() writer waits until it is told, at most until the deadline.
+        const double left_ms = (deadline - now_seconds()) * 1e3;
         pollfd p{fd, POLLOUT, 0};
-        ::poll(&p, 1, 1);
+        ::poll(&p, 1, wait == DeviceWait::Poll ? int(std::clamp(left_ms, 1.0, 1000.0)) : 1);
     }
     return done;
 }
 
-qint64 run_device(int fd, Pattern pattern, double rate, double seconds, qint64 max_bytes, WriteLog* log) {
+qint64 run_device(int fd, Pattern pattern, double rate, double seconds, qint64 max_bytes, WriteLog* log,
+                  DeviceWait wait) {
     const int flags = fcntl(fd, F_GETFL);
     fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     const double start = now_seconds();
@@ -74,7 +79,7 @@ qint64 run_device(int fd, Pattern pattern, double rate, double seconds, qint64 m
     if (pattern == Pattern::HexBursts) {
         for (double next = start; next < end; next += 0.020) {
             sleep_until(next);
-            sent += write_all(fd, pattern_bytes(pattern, sent, 64), end + 5, sent, log);
+            sent += write_all(fd, pattern_bytes(pattern, sent, 64), end + 5, sent, log, wait);
         }
         return sent;
     }
@@ -83,12 +88,28 @@ qint64 run_device(int fd, Pattern pattern, double rate, double seconds, qint64 m
         if (rate > 0)
             sleep_until(start + double(sent) / rate);
         const qint64 size = max_bytes > 0 ? std::min(piece, max_bytes - sent) : piece;
-        sent += write_all(fd, pattern_bytes(pattern, sent, size), end, sent, log);
+        sent += write_all(fd, pattern_bytes(pattern, sent, size), end, sent, log, wait);
     }
     return sent;
 }
 
+double own_cpu_seconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 } // namespace
+
+DeviceWait device_wait_from_name(const QString& name, bool* ok) {
+    *ok = name == QLatin1String("poll") || name == QLatin1String("1ms");
+    return name == QLatin1String("poll") ? DeviceWait::Poll : DeviceWait::EveryMillisecond;
+}
+
+QString device_wait_name(DeviceWait wait) {
+    return wait == DeviceWait::Poll ? QStringLiteral("poll") : QStringLiteral("1ms");
+}
 
 Pattern pattern_from_name(const QString& name, bool* ok) {
     *ok = true;
@@ -144,7 +165,7 @@ QByteArray pattern_bytes(Pattern pattern, qint64 offset, qint64 count) {
 }
 
 DeviceWriter::DeviceWriter(int master_fd, Pattern pattern, double bytes_per_second, double seconds,
-                           qint64 max_bytes, WriteLog* log, int adapter_slave_fd) {
+                           qint64 max_bytes, WriteLog* log, int adapter_slave_fd, DeviceWait wait) {
     int go[2];
     int report[2];
     if (::pipe(go) != 0 || ::pipe(report) != 0)
@@ -169,8 +190,9 @@ DeviceWriter::DeviceWriter(int master_fd, Pattern pattern, double bytes_per_seco
                 });
             done = {fed.sent, fed.dropped, fed.throttles, fed.late_max_ms};
         } else {
-            done.written = run_device(master_fd, pattern, bytes_per_second, seconds, max_bytes, log);
+            done.written = run_device(master_fd, pattern, bytes_per_second, seconds, max_bytes, log, wait);
         }
+        done.cpu_seconds = own_cpu_seconds();
         if (::write(report[1], &done, sizeof done) != sizeof done)
             ::_exit(1);
         ::_exit(0);

@@ -11,6 +11,16 @@ namespace kivo::bench {
 
 enum class Pattern { AsciiLines, AsciiNoBreaks, HexBursts, HexContinuous };
 
+// How the device waits while the line is full. Most writers (cat, socat, a
+// program on a USB gadget) sleep in poll() or select() until the line has
+// room; such a writer hears of room only when the reader has taken the line
+// down to its last 128 bytes, so it sees how promptly the reader drains the
+// line. Looking every millisecond finds room sooner and hides that.
+enum class DeviceWait { Poll, EveryMillisecond };
+
+DeviceWait device_wait_from_name(const QString& name, bool* ok);
+QString device_wait_name(DeviceWait wait);
+
 Pattern pattern_from_name(const QString& name, bool* ok);
 QString pattern_name(Pattern pattern);
 bool pattern_is_hex(Pattern pattern);
@@ -31,7 +41,7 @@ QByteArray pattern_bytes(Pattern pattern, qint64 offset, qint64 count);
 class DeviceWriter {
 public:
     DeviceWriter(int master_fd, Pattern pattern, double bytes_per_second, double seconds, qint64 max_bytes,
-                 WriteLog* log, int adapter_slave_fd = -1);
+                 WriteLog* log, int adapter_slave_fd = -1, DeviceWait wait = DeviceWait::EveryMillisecond);
     ~DeviceWriter();
 
     void start();
@@ -43,6 +53,8 @@ public:
     qint64 adapter_dropped() const { return _report.dropped; }
     qint64 adapter_throttles() const { return _report.throttles; }
     double adapter_late_max_ms() const { return _report.late_max_ms; }
+    // The processor time the device's own process used, after wait_for_bytes_written().
+    double cpu_seconds() const { return _report.cpu_seconds; }
 
 private:
     pid_t _child = -1;
@@ -53,6 +65,7 @@ private:
         qint64 dropped = 0;
         qint64 throttles = 0;
         double late_max_ms = 0;
+        double cpu_seconds = 0;
     };
     qint64 _written = -1;
     Report _report;

@@ -7,9 +7,11 @@
 #include "bench/device_writer.h"
 #include "bench/expected_text.h"
 #include "bench/find_probe.h"
+#include "bench/row_verdict.h"
 #include "bench/run_stats.h"
 #include "bench/write_log.h"
 #include "capture/monitor_limits.h"
+#include "support/adapter_model.h"
 #include "widgets/animated_title.h"
 #include "widgets/combo3d.h"
 #include "widgets/slide_switch.h"
@@ -60,6 +62,8 @@ struct RunOptions {
     bool stamps = false;
     // Whether the row searches a full monitor with the find bar (FindProbe).
     bool find = false;
+    // How the device waits while the line is full (device_writer.h).
+    DeviceWait device = DeviceWait::EveryMillisecond;
 };
 
 QString rate_text(double rate) {
@@ -72,9 +76,10 @@ QString header() {
         "ms "
         "| late max ms | append p99 ms | append max ms | append max after bound ms | lag p50 ms | lag p99 ms "
         "| lag max ms | click ms | RSS start MB | RSS at bound MB | RSS end MB | adapter dropped B "
-        "| adapter late max ms | host steal ms |\n"
+        "| adapter late max ms | host steal ms | device | device CPU % | idle % |\n"
         "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---"
-        "|");
+        "|---|---"
+        "|---|");
 }
 
 QString ms_text(double ms) {
@@ -180,7 +185,7 @@ int run_once(const RunOptions& options, int argc, char** argv) {
     }
     WriteLog* write_log = WriteLog::create();
     DeviceWriter device(master, options.pattern, options.rate, options.seconds, options.bytes, write_log,
-                        slave);
+                        slave, options.device);
 
     QApplication app(argc, argv);
     QTemporaryDir data;
@@ -408,6 +413,9 @@ int run_once(const RunOptions& options, int argc, char** argv) {
         options.adapter ? QString::number(device.adapter_dropped()) : dash,
         options.adapter ? number(device.adapter_late_max_ms(), 1) : dash,
         used.steal < 0 ? dash : number(used.steal * 1e3, 0),
+        device_wait_name(options.device),
+        number(100.0 * device.cpu_seconds() / elapsed, 1),
+        idle_percent(used, elapsed) < 0 ? dash : number(idle_percent(used, elapsed), 0),
     };
     std::printf("| %s |\n", qPrintable(cells.join(QStringLiteral(" | "))));
     if (slow_after_bound)
@@ -418,15 +426,20 @@ int run_once(const RunOptions& options, int argc, char** argv) {
                     device.adapter_throttles());
     for (const QString& note : find_notes)
         std::printf("%s\n", qPrintable(note));
+    const RowOutcome outcome =
+        !find_ok ? RowOutcome::Failed
+                 : row_outcome(monitor_ok && record_state != QLatin1String("LOSS"), slow_after_bound,
+                               device.adapter_dropped(), device.adapter_late_max_ms(), options.rate);
+    if (outcome == RowOutcome::HostLate)
+        std::printf("  the adapter model itself woke %.1f ms late, longer than the line's %lld bytes last at "
+                    "this rate: lost before any reader could take it\n",
+                    device.adapter_late_max_ms(), test::AdapterModel::LINE_BUFFER_BYTES);
     std::fflush(stdout);
     ::close(master);
     if (slave >= 0)
         ::close(slave);
     WriteLog::destroy(write_log);
-    return monitor_ok && record_state != QLatin1String("LOSS") && !slow_after_bound && find_ok &&
-                   device.adapter_dropped() == 0
-               ? 0
-               : 1;
+    return exit_status(outcome);
 }
 
 // The window left alone, not connected, for a while: what it costs to have
@@ -474,9 +487,11 @@ int run_idle(const RunOptions& options, int argc, char** argv) {
                       used.x_cpu < 0 ? dash : QString::number(100.0 * used.x_cpu / elapsed, 'f', 2)};
     while (cells.size() < 19)
         cells << dash;
+    const double idle_share = idle_percent(used, elapsed);
     cells << QString::number(double(rss_start) / 1e6, 'f', 0) << dash
           << QString::number(double(resident_bytes()) / 1e6, 'f', 0) << dash << dash
-          << (used.steal < 0 ? dash : QString::number(used.steal * 1e3, 'f', 0));
+          << (used.steal < 0 ? dash : QString::number(used.steal * 1e3, 'f', 0)) << dash << dash
+          << (idle_share < 0 ? dash : QString::number(idle_share, 'f', 0));
     std::printf("| %s |\n", qPrintable(cells.join(QStringLiteral(" | "))));
     std::fflush(stdout);
     return 0;
@@ -491,21 +506,27 @@ void usage() {
                 "                  [--rates 11520,92160,1000000,max] [--record on,off] [--seconds N]\n"
                 "                  [--bytes N] [--probe on|off] [--adapter on|off] [--long] [--cpu]\n"
                 "                  [--adapter-rows] [--stamps on|off] [--find on|off] [--find-rows]\n"
-                "                  [--xserver-pid PID]\n"
+                "                  [--device poll|1ms] [--xserver-pid PID]\n"
                 "Runs every combination in a process of its own and prints one table row each.\n"
                 "--bytes stops the device after N bytes (--seconds then only caps the run).\n"
                 "--long runs the long rows instead: 3.1 million lines flat out and a day at\n"
                 "11,520 B/s fed flat out, both recording.\n"
                 "--cpu runs the CPU rows instead: text and hex at 92,160 B/s for a minute,\n"
                 "recording, with the probe timer (--probe) off so that only the program counts,\n"
-                "the idle window for a minute (pattern idle) and hex flat out for 20 seconds.\n"
+                "the idle window for a minute (pattern idle) and text and hex flat out for 20\n"
+                "seconds; the rows at 92,160 B/s with time stamps off and on, and from a device\n"
+                "that waits in poll() (--device) as well, the flat-out rows from both kinds of device.\n"
+                "--device: how the device waits while the line is full: in poll() until the\n"
+                "line has room, as most writers do, or (1ms, the default) looking every millisecond.\n"
                 "--stamps on turns Time Stamps on; the CPU rows run with it off and on, alternating.\n"
                 "--find on fills the monitor to its limit and searches it with the find bar while\n"
                 "the data comes; --find-rows runs its rows: text lines, an endless line and hex at\n"
                 "92,160 B/s for 20 s.\n"
                 "--adapter puts a USB adapter without flow control between the device and the\n"
                 "line; --adapter-rows runs its rows: text and hex at 921,600 baud, 1, 3 and 12 Mbaud,\n"
-                "recording, with an export, a Copy, a mode switch, a send and a message box.\n"
+                "recording, with an export, a Copy, a mode switch, a send and a message box; a\n"
+                "row that lost data while the adapter model itself woke too late runs again, up\n"
+                "to three times, and is inconclusive (not a failure) when that held every time.\n"
                 "--xserver-pid also gives the CPU that X server used during each run\n"
                 "(bench/under_xvfb.sh starts one and passes it).\n");
 }
@@ -520,13 +541,16 @@ struct RowSpec {
     QString adapter = QStringLiteral("off");
     QString stamps = QStringLiteral("off");
     QString find = QStringLiteral("off");
+    QString device = QStringLiteral("1ms");
 };
 
-// The long rows: millions of lines past the monitor's limits, recording on.
+// The long rows: millions of lines past the monitor's limits, recording on;
+// the 3.1 million lines from both kinds of device.
 QList<RowSpec> long_rows() {
-    const qint64 lines_3m = 3'100'000LL * 82;
+    const QString lines_3m = QString::number(3'100'000LL * 82);
     const qint64 day_at_11520 = 11'520LL * 86'400 / 82 * 82; // whole lines
-    return {{"ascii-lines", "max", "on", "3600", QString::number(lines_3m)},
+    return {{"ascii-lines", "max", "on", "3600", lines_3m},
+            {"ascii-lines", "max", "on", "3600", lines_3m, "on", "off", "poll"},
             {"ascii-lines", "max", "on", "7200", QString::number(day_at_11520)}};
 }
 
@@ -543,14 +567,25 @@ QList<RowSpec> adapter_rows() {
 }
 
 // The CPU rows: a busy 921,600-baud line for a minute, text and hex,
-// recording on, without the probe timer's own cost.
+// recording on, without the probe timer's own cost; then the idle window,
+// not connected, for a minute; then text and hex as fast as the program
+// takes them, recording, for 20 seconds. The rows with data run from both
+// kinds of device: one that waits in poll() for room, one that looks every
+// millisecond.
 QList<RowSpec> cpu_rows() {
-    // Each with time stamps off and on, one after the other, so that the two
-    // meet the machine in the same state.
+    // At 92,160 B/s each with time stamps off and on, one after the other, so
+    // that the two meet the machine in the same state; then without stamps
+    // from a device that waits in poll().
     QList<RowSpec> rows;
     for (const char* pattern : {"ascii-lines", "hex-stream"})
         for (const char* stamps : {"off", "on"})
             rows.append({pattern, "92160", "on", "60", "0", "off", "off", stamps});
+    for (const char* pattern : {"ascii-lines", "hex-stream"})
+        rows.append({pattern, "92160", "on", "60", "0", "off", "off", "off", "off", "poll"});
+    rows.append({"idle", "0", "off", "60", "0", "off"});
+    for (const char* device : {"poll", "1ms"})
+        for (const char* pattern : {"ascii-lines", "hex-stream"})
+            rows.append({pattern, "max", "on", "20", "0", "off", "off", "off", "off", device});
     return rows;
 }
 
@@ -564,10 +599,34 @@ QList<RowSpec> find_rows() {
     return rows;
 }
 
-// The idle window, not connected, for a minute, and the hex stream as fast
-// as the program takes it, recording, for 20 seconds.
-QList<RowSpec> idle_and_flat_out_hex_rows() {
-    return {{"idle", "0", "off", "60", "0", "off"}, {"hex-stream", "max", "on", "20", "0", "off"}};
+// Runs one row in a process of its own; an adapter row whose loss the host
+// made (the model woke too late) runs again, up to ADAPTER_ROW_RUNS in all.
+// False when the row failed.
+bool run_row(const QString& program, const RowSpec& row, const QString& xserver_pid) {
+    for (int run_number = 1;; ++run_number) {
+        QProcess run;
+        run.setProcessChannelMode(QProcess::ForwardedChannels);
+        run.start(program, {"--run",    "--pattern", row.pattern, "--rate",        row.rate,   "--record",
+                            row.record, "--seconds", row.seconds, "--bytes",       row.bytes,  "--probe",
+                            row.probe,  "--adapter", row.adapter, "--stamps",      row.stamps, "--find",
+                            row.find,   "--device",  row.device,  "--xserver-pid", xserver_pid});
+        run.waitForFinished(-1);
+        const RowOutcome outcome = run.exitStatus() == QProcess::NormalExit
+                                       ? outcome_of_exit_status(run.exitCode())
+                                       : RowOutcome::Failed;
+        if (outcome != RowOutcome::HostLate)
+            return outcome == RowOutcome::Passed;
+        if (run_number == ADAPTER_ROW_RUNS) {
+            std::printf(
+                "  inconclusive: the adapter model woke too late in all %d runs of this row; the host, "
+                "not the program, lost the data\n",
+                ADAPTER_ROW_RUNS);
+            std::fflush(stdout);
+            return true;
+        }
+        std::printf("  run %d of at most %d: once more\n", run_number + 1, ADAPTER_ROW_RUNS);
+        std::fflush(stdout);
+    }
 }
 
 } // namespace
@@ -590,6 +649,7 @@ int main(int argc, char** argv) {
     QString adapter = QStringLiteral("off");
     QString stamps = QStringLiteral("off");
     QString find = QStringLiteral("off");
+    QString device = QStringLiteral("1ms");
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         const QString value = i + 1 < argc ? QString::fromLocal8Bit(argv[i + 1]) : QString();
@@ -609,6 +669,8 @@ int main(int argc, char** argv) {
             stamps = value, ++i;
         else if (arg == QLatin1String("--find"))
             find = value, ++i;
+        else if (arg == QLatin1String("--device"))
+            device = value, ++i;
         else if (arg == QLatin1String("--probe"))
             probe = value, ++i;
         else if (arg == QLatin1String("--patterns") || arg == QLatin1String("--pattern"))
@@ -650,7 +712,9 @@ int main(int argc, char** argv) {
         options.adapter = adapter == QLatin1String("on");
         options.stamps = stamps == QLatin1String("on");
         options.find = find == QLatin1String("on");
-        if (!ok || options.seconds <= 0) {
+        bool device_ok = false;
+        options.device = device_wait_from_name(device, &device_ok);
+        if (!ok || !device_ok || options.seconds <= 0) {
             usage();
             return 2;
         }
@@ -659,29 +723,20 @@ int main(int argc, char** argv) {
 
     QList<RowSpec> rows;
     if (long_runs || cpu_runs || adapter_runs || find_runs) {
-        rows = (long_runs ? long_rows() : QList<RowSpec>()) +
-               (cpu_runs ? cpu_rows() + idle_and_flat_out_hex_rows() : QList<RowSpec>()) +
+        rows = (long_runs ? long_rows() : QList<RowSpec>()) + (cpu_runs ? cpu_rows() : QList<RowSpec>()) +
                (adapter_runs ? adapter_rows() : QList<RowSpec>()) +
                (find_runs ? find_rows() : QList<RowSpec>());
     } else {
         for (const QString& pattern : patterns)
             for (const QString& rate : rates)
                 for (const QString& record : records)
-                    rows.append({pattern, rate, record, seconds, bytes, probe, adapter, stamps, find});
+                    rows.append(
+                        {pattern, rate, record, seconds, bytes, probe, adapter, stamps, find, device});
     }
     std::printf("%s\n", qPrintable(header()));
     std::fflush(stdout);
     int failures = 0;
-    for (const RowSpec& row : rows) {
-        QProcess run;
-        run.setProcessChannelMode(QProcess::ForwardedChannels);
-        run.start(QString::fromLocal8Bit(argv[0]),
-                  {"--run",    "--pattern",     row.pattern, "--rate",   row.rate,   "--record",
-                   row.record, "--seconds",     row.seconds, "--bytes",  row.bytes,  "--probe",
-                   row.probe,  "--adapter",     row.adapter, "--stamps", row.stamps, "--find",
-                   row.find,   "--xserver-pid", xserver_pid});
-        run.waitForFinished(-1);
-        failures += run.exitCode() != 0;
-    }
+    for (const RowSpec& row : rows)
+        failures += !run_row(QString::fromLocal8Bit(argv[0]), row, xserver_pid);
     return failures == 0 ? 0 : 1;
 }

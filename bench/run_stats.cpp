@@ -27,25 +27,48 @@ double cpu_seconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-double host_steal_seconds() {
+namespace {
+
+// The machine's processor time in seconds, from the first line of /proc/stat
+// (cpu  user nice system idle iowait irq softirq steal ...); false where it cannot be read.
+bool machine_times(unsigned long long (&fields)[8]) {
     FILE* stat = std::fopen("/proc/stat", "r");
     if (!stat)
-        return -1;
-    // cpu  user nice system idle iowait irq softirq steal ...
-    unsigned long long fields[8] = {};
+        return false;
     const int read = std::fscanf(stat, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &fields[0], &fields[1],
                                  &fields[2], &fields[3], &fields[4], &fields[5], &fields[6], &fields[7]);
     std::fclose(stat);
-    return read == 8 ? double(fields[7]) / double(sysconf(_SC_CLK_TCK)) : -1;
+    return read == 8;
+}
+
+} // namespace
+
+double host_steal_seconds() {
+    unsigned long long fields[8] = {};
+    return machine_times(fields) ? double(fields[7]) / double(sysconf(_SC_CLK_TCK)) : -1;
+}
+
+double machine_idle_seconds() {
+    unsigned long long fields[8] = {};
+    return machine_times(fields) ? double(fields[3] + fields[4]) / double(sysconf(_SC_CLK_TCK)) : -1;
+}
+
+double idle_percent(const ProcessorUse& used, double seconds) {
+    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    if (used.idle < 0 || seconds <= 0 || processors <= 0)
+        return -1;
+    return 100.0 * used.idle / seconds / double(processors);
 }
 
 ProcessorUse processor_use_now(qint64 xserver_pid) {
-    return {cpu_seconds(), xserver_pid > 0 ? process_cpu_seconds(xserver_pid) : -1, host_steal_seconds()};
+    return {cpu_seconds(), xserver_pid > 0 ? process_cpu_seconds(xserver_pid) : -1, host_steal_seconds(),
+            machine_idle_seconds()};
 }
 
 ProcessorUse operator-(const ProcessorUse& end, const ProcessorUse& start) {
     auto spent = [](double to, double from) { return from >= 0 && to >= 0 ? to - from : -1; };
-    return {end.cpu - start.cpu, spent(end.x_cpu, start.x_cpu), spent(end.steal, start.steal)};
+    return {end.cpu - start.cpu, spent(end.x_cpu, start.x_cpu), spent(end.steal, start.steal),
+            spent(end.idle, start.idle)};
 }
 
 double process_cpu_seconds(qint64 pid) {

@@ -18,13 +18,21 @@ double process_cpu_seconds(qint64 pid);
 // anything (summed over them), or -1 where the system does not say.
 double host_steal_seconds();
 
-// Processor time in seconds: this process's, an X server's and the host's
-// steal (-1 for the last two where they cannot be read).
+// Seconds the machine's processors spent idle (summed over them), or -1
+// where the system does not say.
+double machine_idle_seconds();
+
+// Processor time in seconds: this process's, an X server's, the host's steal
+// and the machine's idle time (-1 for the last three where they cannot be read).
 struct ProcessorUse {
     double cpu = 0;
     double x_cpu = -1;
     double steal = -1;
+    double idle = -1;
 };
+// How much of the machine's processors were idle over `seconds`, in per cent
+// of all of them; -1 when unknown.
+double idle_percent(const ProcessorUse& used, double seconds);
 // The counters now; an xserver_pid of 0 or less reads no X server.
 ProcessorUse processor_use_now(qint64 xserver_pid);
 // What was spent between two readings.
