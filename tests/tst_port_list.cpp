@@ -1,4 +1,5 @@
 #include "serial/port_list.h"
+#include "serial/port_list_cache.h"
 
 #include <QTest>
 
@@ -49,6 +50,48 @@ private slots:
             break;
         }
         QCOMPARE(list_ports(lister), expected);
+    }
+
+    // The cache asks the library again when the devices changed, after a
+    // failure, and after its run of cached answers; never without a fingerprint.
+    void cachedListerAsksOnlyWhenDevicesMayHaveChanged() {
+        int asked = 0;
+        bool fail = false;
+        std::optional<QByteArray> devices = QByteArray("ttyS0/");
+        PortLister lister = cached_port_lister(
+            [&]() -> std::optional<QStringList> {
+                ++asked;
+                if (fail)
+                    return std::nullopt;
+                return QStringList{QStringLiteral("/dev/ttyS%1").arg(asked)};
+            },
+            [&] { return devices; });
+        QCOMPARE(lister(), QStringList{"/dev/ttyS1"});
+        QCOMPARE(lister(), QStringList{"/dev/ttyS1"});
+        QCOMPARE(asked, 1);
+        devices = QByteArray("ttyS0/ttyUSB0/");
+        QCOMPARE(lister(), QStringList{"/dev/ttyS2"});
+        fail = true;
+        devices = QByteArray("ttyS0/");
+        QCOMPARE(lister(), std::nullopt);
+        QCOMPARE(lister(), std::nullopt);
+        QCOMPARE(asked, 4);
+        fail = false;
+        QCOMPARE(lister(), QStringList{"/dev/ttyS5"});
+        for (int i = 0; i < PORT_LIST_CACHED_LISTINGS; ++i)
+            QCOMPARE(lister(), QStringList{"/dev/ttyS5"});
+        QCOMPARE(lister(), QStringList{"/dev/ttyS6"});
+        devices.reset();
+        QCOMPARE(lister(), QStringList{"/dev/ttyS7"});
+        QCOMPARE(lister(), QStringList{"/dev/ttyS8"});
+    }
+
+    void realFingerprintIsStableWhileNothingChanges() {
+#ifdef Q_OS_LINUX
+        const std::optional<QByteArray> first = tty_devices_fingerprint();
+        QVERIFY(first.has_value());
+        QCOMPARE(tty_devices_fingerprint(), first);
+#endif
     }
 
     void realEnumerationGivesOpenableNames() {
