@@ -151,7 +151,13 @@ private slots:
             << qint64(0) << 10 << qint64(4095) << qint64(0) << qint64(0);
         // The rate a read shows over the time since the one before counts too.
         QTest::newRow("a few bytes right after a full read: as fast as they came")
-            << qint64(115'200) << 10 << qint64(511) << qint64(40) << qint64(80);
+            << qint64(115'200) << 10 << qint64(511) << qint64(40) << qint64(160);
+        QTest::newRow("a pseudo-terminal at 92,160 B/s on a 115,200-baud port: half the buffer, capped")
+            << qint64(115'200) << 10 << qint64(1843) << qint64(20'000) << READER_PAUSE_MAX_US;
+        QTest::newRow("faster than its rate at 3 Mbaud: half the buffer at that rate")
+            << qint64(3'000'000) << 10 << qint64(2000) << qint64(1000) << qint64(1024);
+        QTest::newRow("12 Mbaud, a read a little late: the short pause after a large read")
+            << qint64(12'000'000) << 10 << qint64(1100) << qint64(900) << READER_FAST_LINE_PAUSE_US;
         QTest::newRow("a slow line after its pause: the line's own pause")
             << qint64(115'200) << 10 << qint64(230) << qint64(20'000) << READER_PAUSE_MAX_US;
         QTest::newRow("921,600 baud at its rate: the line's own pause")

@@ -36,6 +36,15 @@ inline constexpr qint64 READER_FAST_LINE_PAUSE_US = 100;
 // last a millisecond where the processor has gone idle, and then caps a
 // pseudo-terminal at about 4 KB a millisecond.
 inline constexpr qint64 READER_LINE_FULL_BYTES = SYSTEM_LINE_BUFFER_BYTES - SYSTEM_LINE_THROTTLE_ROOM_BYTES;
+// A line that brings bytes faster than its baud rate allows is no UART at
+// that rate but a pseudo-terminal or a USB device that ignores the rate, and
+// such a line holds back rather than loses what is not read. The pause after
+// its reads lets it bring half the system's buffer at the rate it shows, so
+// it is not held back either, with half as many wake-ups as the budget's
+// quarter: at 92,160 B/s on a 115,200-baud pseudo-terminal, 50 a second
+// rather than 100, which cost the reader thread 1 % of a core in this virtual
+// machine (per-thread CPU from /proc, 30 s).
+inline constexpr qint64 READER_FASTER_LINE_BUDGET_BYTES = SYSTEM_LINE_BUFFER_BYTES / 2;
 // A slow line is still looked at this often, so received data never waits
 // long before the window's next read takes it.
 inline constexpr qint64 READER_PAUSE_MAX_US = 20'000;
@@ -61,6 +70,9 @@ int line_frame_bits(int data_bits, Parity parity, StopBits stop_bits);
 // had not yet moved more into the line), and the 20 ms slow-line pause that
 // followed at 115,200 baud stalled the line for a third of the time (strace
 // of the reader thread, a select() writer through socat at 4.4 MB/s).
+// A line that shows itself more than twice as fast as its baud rate gets
+// READER_FASTER_LINE_BUDGET_BYTES at that rate instead, and never more than
+// its baud rate's own pause.
 qint64 reader_pause_us(qint64 baud, int frame_bits, qint64 last_read_bytes, qint64 read_span_us = 0);
 
 } // namespace kivo
