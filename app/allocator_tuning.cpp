@@ -1,5 +1,9 @@
 #include "app/allocator_tuning.h"
 
+// Any C library header defines __GLIBC__ where that is the library; without
+// one it is not defined yet, and the tuning below would silently drop out.
+#include <cstdlib>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
