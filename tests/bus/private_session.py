@@ -85,9 +85,13 @@ class PrivateSession:
                if not key.startswith(("DBUS_", "AT_SPI", "WAYLAND", "QT_", "DISPLAY"))}
         env.update(XDG_RUNTIME_DIR=runtime_dir, HOME=self._dir.name, GSETTINGS_BACKEND="memory")
 
+        # The server takes the first display number no other server holds and says which, so
+        # that sessions started at the same time never share one. Without -noreset it resets
+        # whenever its last client leaves, the probe below included, and a program that
+        # connects meanwhile is refused.
         display_read, display_write = os.pipe()
         self.start(["Xvfb", "-displayfd", str(display_write), "-screen", "0", "1400x1000x24",
-                    "-nolisten", "tcp"], env, pass_fds=(display_write,))
+                    "-nolisten", "tcp", "-noreset"], env, pass_fds=(display_write,))
         os.close(display_write)
         display = self._read_line(display_read, "Xvfb")
         self._wait_for_display(display)
