@@ -32,7 +32,7 @@ SHOWN = {"enabled", "focusable", "showing"}
 # The current port of a freshly started program: the first one the system lists, or none.
 FIRST_PORT = object()
 
-KEY_UP, KEY_DOWN = 0xFF52, 0xFF54
+KEY_SPACE, KEY_UP, KEY_DOWN = 0x20, 0xFF52, 0xFF54
 # The events a screen reader listens for. The toolkit sends only what some client listens for,
 # and turns a combo box's new value into a name change only for a client that listens for values.
 HEARD_EVENTS = ("object:property-change:accessible-name", "object:property-change:accessible-value",
@@ -84,6 +84,7 @@ START_ROWS = [
     Row("spin button", "Interval", "1 s", frozenset({"enabled", "focusable"}), "Interval"),
     Row("filler", "Input lines", states=frozenset({"enabled", "showing"})),
     Row("check box", "Auto-Scroll", states=frozenset(SHOWN | {"checked"})),
+    Row("check box", "Time Stamps"),
     button("Stop"),
     button("Clear"),
     button("TXT"),
@@ -253,6 +254,22 @@ class Window:
                        env=session.env, timeout=EVENT_WAIT_S, check=True)
         wait_until(lambda: "active" in all_states(self.frame), "the window to be active")
 
+    def toggle(self, accessible):
+        """Runs the control's own Toggle action, as a reader's command to press it does."""
+        with warnings.catch_warnings():
+            # Deprecated in this libatspi, whose bindings offer no other name for it.
+            warnings.simplefilter("ignore", DeprecationWarning)
+            names = [accessible.get_action_name(i) for i in range(accessible.get_n_actions())]
+        if not accessible.do_action(names.index("Toggle")):
+            raise AssertionError(f"the Toggle action failed on {describe(accessible)}")
+
+    def wait_for_checked(self, accessible, checked):
+        """Waits for the event that announces the new state, then for the state itself."""
+        wait_until(lambda: any(kind == "object:state-changed:checked" and source == accessible
+                               and detail == int(checked) for kind, source, detail, _data in self.events),
+                   f"{describe(accessible)} to be {'checked' if checked else 'unchecked'}")
+        wait_until(lambda: ("checked" in all_states(accessible)) == checked, "the state to follow its event")
+
     def press(self, accessible, key):
         """Gives the control the keyboard focus and presses a key, as a user at the keyboard."""
         if not accessible.grab_focus():
@@ -300,19 +317,27 @@ class BusAccessTest(unittest.TestCase):
     def test_the_mode_and_the_line_settings_it_shows_are_read(self):
         window = self.start(PROGRAM)
         switch = window.find(Row("check box", None, caption="Mode"))
-        with warnings.catch_warnings():
-            # Deprecated in this libatspi, whose bindings offer no other name for it.
-            warnings.simplefilter("ignore", DeprecationWarning)
-            toggle = [switch.get_action_name(i) for i in range(switch.get_n_actions())].index("Toggle")
-        self.assertTrue(switch.do_action(toggle))
+        window.toggle(switch)
         self.assertEqual(window.wait_for_name(switch, "Mode: HEX"), "Mode: HEX")
-        wait_until(lambda: any(kind == "object:state-changed:checked" and source == switch and detail == 1
-                               for kind, source, detail, _data in window.events), "the switch to be checked")
+        window.wait_for_checked(switch, True)
         self.check_rows(window, HEX_ROWS)
 
         parity = window.combo("Parity")
         window.press(parity, KEY_DOWN)
         self.assertEqual(window.wait_for_name(parity, "Even"), "Even")
+
+    def test_a_check_box_turned_on_and_off_reads_so(self):
+        # One box by the reader's action, one by the space bar with the focus on it.
+        window = self.start(PROGRAM)
+        for name, turn in (("DTR", window.toggle), ("Time Stamps", lambda box: window.press(box, KEY_SPACE))):
+            with self.subTest(control=name):
+                box = window.find(Row("check box", name))
+                for checked in (True, False):
+                    window.events.clear()
+                    turn(box)
+                    window.wait_for_checked(box, checked)
+                    self.check_rows(window, [Row("check box", name,
+                                                 states=frozenset(SHOWN | ({"checked"} if checked else set())))])
 
     def test_the_port_list_changes_what_the_port_box_reads(self):
         folder = tempfile.TemporaryDirectory(prefix="kivo-ports-")
