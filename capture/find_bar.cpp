@@ -49,7 +49,8 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent) {
     count_label = new QLabel;
     count_label->setStyleSheet(
         QStringLiteral("color:%1; font-size:13px; font-weight:600;").arg(palette_colour("txt_sub")));
-    count_label->setAccessibleName(QStringLiteral("Matches"));
+    // No accessible name of its own: a label's name is what assistive tools read of it, and
+    // here that has to be the count ("3 of 41", "No matches").
     row->addWidget(count_label);
     row->addStretch();
     close_btn = bar_button(QStringLiteral("Close"), QStringLiteral("Close the find bar (Esc)"));

@@ -99,6 +99,16 @@ START_ROWS = [
     button("Send"),
 ]
 
+# The find bar under the monitor, once Ctrl+F has opened it. The field's caption is the label
+# before it; the count is read as its text.
+FIND_ROWS = [
+    Row("text", "Find", "", frozenset(SHOWN | {"editable"}), "Find"),
+    button("Previous"),
+    button("Next"),
+    Row("check box", "Match Case"),
+    button("Close Find"),
+]
+
 # What HEX mode changes.
 HEX_ROWS = [
     Row("check box", "Mode: HEX", states=frozenset(SHOWN | {"checked"}), caption="Mode"),
@@ -213,7 +223,13 @@ class Window:
         self.events.append((event.type, event.source, event.detail1, event.any_data))
 
     def controls(self):
-        return [self.frame.get_child_at_index(i) for i in range(self.frame.get_child_count())]
+        """The window's controls, with those of a group without a name (the find bar)."""
+        found = []
+        for child in (self.frame.get_child_at_index(i) for i in range(self.frame.get_child_count())):
+            found.append(child)
+            if child.get_role_name() == "filler" and not child.get_name():
+                found.extend(child.get_child_at_index(i) for i in range(child.get_child_count()))
+        return found
 
     def find(self, row):
         for control in self.controls():
@@ -253,6 +269,15 @@ class Window:
         subprocess.run(["xdotool", "windowfocus", "--sync", found.stdout.split()[0]],
                        env=session.env, timeout=EVENT_WAIT_S, check=True)
         wait_until(lambda: "active" in all_states(self.frame), "the window to be active")
+
+    def keys(self, *keys):
+        """Keys pressed with the window active, as xdotool names them ("ctrl+f")."""
+        subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], env=session.env,
+                       timeout=EVENT_WAIT_S, check=True)
+
+    def type_text(self, text):
+        subprocess.run(["xdotool", "type", "--delay", "20", text], env=session.env,
+                       timeout=EVENT_WAIT_S, check=True)
 
     def toggle(self, accessible):
         """Runs the control's own Toggle action, as a reader's command to press it does."""
@@ -338,6 +363,23 @@ class BusAccessTest(unittest.TestCase):
                     window.wait_for_checked(box, checked)
                     self.check_rows(window, [Row("check box", name,
                                                  states=frozenset(SHOWN | ({"checked"} if checked else set())))])
+
+    def test_the_find_bar_opens_with_ctrl_f_and_reads_as_expected(self):
+        window = self.start(PROGRAM)
+        field = window.find(FIND_ROWS[0])
+        self.assertNotIn("showing", all_states(field))
+        window.keys("ctrl+f")
+        wait_until(lambda: "focused" in all_states(field), "the focus in the find field")
+        self.check_rows(window, FIND_ROWS)
+
+        # The monitor's first line says the mode: one match, and the count reads so.
+        window.type_text("mode")
+        wait_until(lambda: value_of(field) == "mode", "the query in the find field")
+        wait_until(lambda: any(c.get_role_name() == "label" and c.get_name() == "1 of 1" for c in window.controls()),
+                   "a label that reads the count, 1 of 1")
+
+        window.keys("Escape")
+        wait_until(lambda: "showing" not in all_states(field), "the find bar to close")
 
     def test_the_port_list_changes_what_the_port_box_reads(self):
         folder = tempfile.TemporaryDirectory(prefix="kivo-ports-")
