@@ -91,6 +91,30 @@ class TstMonitorFind : public QObject {
         rig->take_over_timers();
         return rig;
     }
+    // The same, with a monitor that holds 3,000 characters: a few dozen lines
+    // make it drop its oldest ones.
+    static std::unique_ptr<SerialRig> small_monitor_rig() {
+        auto rig = std::make_unique<SerialRig>(SerialRig::Ports::Fake);
+        MonitorSeams seams = test_seams(rig->clocks);
+        seams.port_lister = [] { return std::optional<QStringList>(QStringList{QStringLiteral("COM7")}); };
+        seams.port_factory = fake_port_factory(rig->fake);
+        seams.monitor_limits = [](double line_height) {
+            MonitorLimits limits = monitor_limits_for(line_height);
+            limits.max_chars = 3000;
+            limits.max_lines_per_insert = 40;
+            return limits;
+        };
+        rig->window = std::make_unique<KivoSerialMonitor>(seams);
+        rig->window->show();
+        if (!QTest::qWaitForWindowExposed(rig->window.get()) || !rig->connect_port())
+            return nullptr;
+        rig->take_over_timers();
+        return rig;
+    }
+    // Numbered lines, every fourth one with a mark.
+    static QByteArray numbered_line(int i) {
+        return QByteArray("line ") + QByteArray::number(i) + (i % 4 == 0 ? " MARK\r\n" : "\r\n");
+    }
     static void device_says(SerialRig& rig, const QByteArray& bytes) {
         rig.fake->incoming += bytes;
         rig->_read_serial();
@@ -377,22 +401,9 @@ private slots:
     // that stays keeps its place in the count, one that goes gives way to the
     // first match left, and the count stays right.
     void aDropOfOldLinesKeepsTheCountRight() {
-        SerialRig rig(SerialRig::Ports::Fake);
-        // Rebuilt with small limits, so that a few lines make the monitor drop.
-        MonitorSeams seams = test_seams(rig.clocks);
-        seams.port_lister = [] { return std::optional<QStringList>(QStringList{QStringLiteral("COM7")}); };
-        seams.port_factory = fake_port_factory(rig.fake);
-        seams.monitor_limits = [](double line_height) {
-            MonitorLimits limits = monitor_limits_for(line_height);
-            limits.max_chars = 3000;
-            limits.max_lines_per_insert = 40;
-            return limits;
-        };
-        rig.window = std::make_unique<KivoSerialMonitor>(seams);
-        rig.window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
-        QVERIFY(rig.connect_port());
-        rig.take_over_timers();
+        const auto small = small_monitor_rig();
+        QVERIFY(small);
+        SerialRig& rig = *small;
         KivoSerialMonitor& w = *rig.window;
         const auto brute_total = [&] {
             return int(
@@ -429,6 +440,80 @@ private slots:
                         QByteArray("line ") + QByteArray::number(i) + (i % 4 == 0 ? " MARK\r\n" : "\r\n"));
         QCOMPARE(selected(rig).toUpper(), QStringLiteral("MARK"));
         QCOMPARE(label(rig), QStringLiteral("1 of %1").arg(brute_total()));
+    }
+
+    // A drop of old lines with a match current, watched line by line: a
+    // current match whose line stays keeps it and its place; one whose line
+    // goes gives way to the first match left, in view, or with none left to
+    // no current match. Either way the count is what counting afresh gives,
+    // and it goes on following appends and Next.
+    void aDropWithAMatchCurrent_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("first_current"); // else the last match is current
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("the last match stays") << "mark" << false << true;
+        QTest::newRow("the first match goes, others left") << "mark" << true << false;
+        QTest::newRow("the only match goes") << "boot" << true << false;
+    }
+    void aDropWithAMatchCurrent() {
+        QFETCH(QString, query);
+        QFETCH(bool, first_current);
+        QFETCH(bool, kept);
+        const auto small = small_monitor_rig();
+        QVERIFY(small);
+        SerialRig& rig = *small;
+        KivoSerialMonitor& w = *rig.window;
+        const FindQuery find{query, Qt::CaseInsensitive};
+        const auto starts = [&] { return brute_force_starts(*w.monitor->document(), find); };
+        // The monitor's line through the current match, without its line break.
+        const auto current_line = [&] {
+            const QString plain = w.monitor->toPlainText();
+            const int at = w.monitor->textCursor().selectionStart();
+            return plain.mid(plain.lastIndexOf(u'\n', at) + 1).section(u'\n', 0, 0);
+        };
+        const QString first_line = rig.lines().first();
+        // Most of what the monitor holds: the last match is far from the first line left after a drop.
+        device_says(rig, "BOOT 1.0\r\n");
+        for (int i = 1; i < 200; ++i)
+            device_says(rig, numbered_line(i));
+        QCOMPARE(rig.lines().first(), first_line);
+        QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClicks(w.find_bar->field, query);
+        const int total = int(starts().size());
+        const QString wanted = QStringLiteral("%1 of %2").arg(first_current ? 1 : total).arg(total);
+        for (int i = 0; i < 10 && label(rig) != wanted; ++i)
+            QTest::keyClick(w.find_bar->field, Qt::Key_Return);
+        QCOMPARE(label(rig), wanted);
+        const QString line = current_line(); // "BOOT 1.0", "line 4 MARK" or "line 196 MARK"
+
+        // Lines come until the first drop, or until the one that takes the current match's line.
+        for (int i = 200; i < 600 && (kept ? rig.lines().first() == first_line : rig.lines().contains(line)); ++i)
+            device_says(rig, numbered_line(i));
+        QVERIFY(rig.lines().first() != first_line);
+        QCOMPARE(rig.lines().contains(line), kept);
+        const QList<int> left = starts();
+        int place = 0;
+        if (kept) {
+            QCOMPARE(current_line(), line);
+            QCOMPARE(selected(rig), QStringLiteral("MARK"));
+            place = int(left.indexOf(w.monitor->textCursor().selectionStart())) + 1;
+        } else if (!left.isEmpty()) {
+            QCOMPARE(w.monitor->textCursor().selectionStart(), left.first());
+            QCOMPARE(selected(rig), QStringLiteral("MARK"));
+            place = 1;
+        } else {
+            QVERIFY(!w.monitor->textCursor().hasSelection());
+        }
+        QCOMPARE(left.isEmpty(), query == QLatin1String("boot")); // only the first line boots
+        if (place > 0)
+            QVERIFY(w.monitor->viewport()->rect().contains(w.monitor->cursorRect().center()));
+        QCOMPARE(label(rig), find_count_text(true, int(left.size()), place));
+
+        device_says(rig, "BOOT 2.0 MARK\r\n");
+        const int now = int(starts().size());
+        QCOMPARE(label(rig), find_count_text(true, now, place));
+        QTest::keyClick(w.find_bar->field, Qt::Key_Return);
+        QCOMPARE(label(rig), find_count_text(true, now, place < now ? place + 1 : 1));
     }
 };
 
