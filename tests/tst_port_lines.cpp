@@ -142,38 +142,48 @@ private slots:
     // state the line is in, and the connection stays. On a pty (no modem lines at
     // all) through the real port, and on a line whose driver reports the bits.
     void refusedLineIsReportedAndTheBoxFollowsIt_data() {
+        QTest::addColumn<QString>("line");
         QTest::addColumn<bool>("pty");
         QTest::addColumn<bool>("at_connect");
-        QTest::newRow("pty, at connect") << true << true;
-        QTest::newRow("pty, while connected") << true << false;
-        QTest::newRow("reporting line, at connect") << false << true;
-        QTest::newRow("reporting line, while connected") << false << false;
+        for (const QString line : {"DTR", "RTS"})
+            for (const bool pty : {true, false})
+                for (const bool at_connect : {true, false})
+                    QTest::addRow("%s, %s, %s", qPrintable(line), pty ? "pty" : "reporting line",
+                                  at_connect ? "at connect" : "while connected")
+                        << line << pty << at_connect;
     }
     void refusedLineIsReportedAndTheBoxFollowsIt() {
+        QFETCH(QString, line);
         QFETCH(bool, pty);
         QFETCH(bool, at_connect);
         SerialRig rig(pty ? SerialRig::Ports::Pty : SerialRig::Ports::Fake);
+        const bool dtr = line == QLatin1String("DTR");
+        QCheckBox* box = dtr ? rig->dtr_chk : rig->rts_chk;
+        QCheckBox* other = dtr ? rig->rts_chk : rig->dtr_chk;
+        const QString operation = QStringLiteral("set_") + line.toLower();
         QString error = qt_error_string(ENOTTY);
         bool line_is_raised = false;
         if (!pty) {
             rig.fake->modem = ModemLines{};
             error = QStringLiteral("The request is not supported.");
-            rig.fake->fail("set_rts", error);
-            rig.fake->modem->rts = true; // the driver holds RTS up whatever it is asked
+            rig.fake->fail(operation, error);
+            // The driver holds the line up whatever it is asked.
+            (dtr ? rig.fake->modem->dtr : rig.fake->modem->rts) = true;
             line_is_raised = true;
         }
         if (at_connect) {
-            rig->rts_chk->click();
+            box->click();
             QVERIFY(rig.connect_port());
         } else {
             QVERIFY(rig.connect_port());
-            rig->rts_chk->click();
+            box->click();
         }
+        const QString reported = QStringLiteral("[%1 Change Failed] %2").arg(line, error);
         const QStringList lines = rig.lines();
-        QCOMPARE(lines.at(lines.size() - 2), QStringLiteral("[RTS Change Failed] %1").arg(error));
-        QCOMPARE(lines.count(QStringLiteral("[RTS Change Failed] %1").arg(error)), 1);
-        QCOMPARE(rig->rts_chk->isChecked(), line_is_raised);
-        QVERIFY(!rig->dtr_chk->isChecked());
+        QCOMPARE(lines.at(lines.size() - 2), reported);
+        QCOMPARE(lines.count(reported), 1);
+        QCOMPARE(box->isChecked(), line_is_raised);
+        QVERIFY(!other->isChecked());
         QVERIFY(rig->_ser);
         QVERIFY(rig->read_timer->isActive());
 
@@ -182,7 +192,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(rig.line_count(), count);
         if (!pty)
-            QCOMPARE(rig.fake->count("set_rts"), at_connect ? 1 : 2);
+            QCOMPARE(rig.fake->count(operation), at_connect ? 1 : 2);
     }
 
     // The lamps show the lines the device drives as the port poll reads them,
