@@ -3,10 +3,12 @@
 #include "app/kivo_serial_monitor.h"
 #include "app/window_texts.h"
 #include "support/child_process.h"
+#include "support/fake_port.h"
 #include "support/window_fixture.h"
 #include "widgets/combo3d.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QPushButton>
 #include <QTest>
@@ -87,6 +89,16 @@ class CaptureWindowTest : public QObject {
     std::vector<ShownMessage> save(const QString& kind) {
         return run_closing_messages([this, kind] { window()._save_log(kind); });
     }
+    // The seams init() gives the window: manual clocks and the injected save dialog.
+    MonitorSeams window_seams() {
+        MonitorSeams seams = test_seams(_clocks);
+        seams.save_dialog = [this](QWidget* parent, const QString& caption, const QString& name,
+                                   const QString& filter) {
+            _dialog_calls.push_back({parent, caption, name, filter});
+            return _dialog_answer();
+        };
+        return seams;
+    }
     void show_only(const QString& text) {
         window().monitor->clear();
         window()._append_monitor(text, false);
@@ -99,13 +111,7 @@ private slots:
         _clocks = std::make_shared<ManualClocks>();
         _dialog_calls.clear();
         _dialog_answer = [] { return QString(); };
-        MonitorSeams seams = test_seams(_clocks);
-        seams.save_dialog = [this](QWidget* parent, const QString& caption, const QString& name,
-                                   const QString& filter) {
-            _dialog_calls.push_back({parent, caption, name, filter});
-            return _dialog_answer();
-        };
-        _window = std::make_unique<KivoSerialMonitor>(seams);
+        _window = std::make_unique<KivoSerialMonitor>(window_seams());
     }
     void cleanup() { _window.reset(); }
 
@@ -370,6 +376,35 @@ private slots:
         QCOMPARE(shown[0].title, QStringLiteral("Save"));
         QCOMPARE(shown[0].text, QStringLiteral("File saved: ") + path);
         QCOMPARE(shown[0].icon, QMessageBox::Information);
+    }
+
+    // Exports take the monitor's text: with Time Stamps on, received lines go
+    // out with their stamps, the window's own lines with their brackets.
+    void txt_export_holds_the_time_stamps() {
+        const auto port = std::make_shared<FakePortRecord>();
+        MonitorSeams seams = window_seams();
+        seams.port_lister = [] { return std::optional<QStringList>(QStringList{QStringLiteral("COM7")}); };
+        seams.port_factory = fake_port_factory(port);
+        _window = std::make_unique<KivoSerialMonitor>(seams);
+        KivoSerialMonitor& w = window();
+        w.stamp_chk->setChecked(true);
+        w._toggle_connect();
+        QVERIFY(w._ser);
+        w.read_timer->stop();
+        const QDateTime read_at(QDate(2025, 3, 7), QTime(9, 5, 4, 250), Qt::LocalTime);
+        port->arrive("BOOT\r\nOK\r\n", read_at.toMSecsSinceEpoch() * 1000);
+        w._read_serial();
+        const QString path = _exports.filePath(QStringLiteral("stamped.txt"));
+        _dialog_answer = [path] { return path; };
+
+        save(QStringLiteral("txt"));
+        QByteArray saved = contents(path);
+#ifdef Q_OS_WIN
+        saved.replace("\r\n", "\n");
+#endif
+        QVERIFY2(saved.endsWith("\n09:05:04.250 -> BOOT\n09:05:04.250 -> OK\n"), saved.constData());
+        QVERIFY2(saved.startsWith("[09:05:03.123] "), saved.constData());
+        QCOMPARE(QString::fromUtf8(saved), w.monitor->toPlainText());
     }
 
     // The text is taken before the dialog; time stamp, port and baud after it.
