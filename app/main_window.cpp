@@ -161,8 +161,7 @@ void KivoSerialMonitor::_build() {
 
     auto* mode_row = new QHBoxLayout;
     mode_row->setSpacing(15);
-    QLabel* mode_label = _label(QStringLiteral("Mode"));
-    mode_row->addWidget(mode_label);
+    mode_row->addWidget(_label(QStringLiteral("Mode")));
     mode_switch = new SlideSwitch([this](bool hex_on) { _on_mode_changed(hex_on); });
     mode_row->addWidget(mode_switch);
     mode_row->addSpacing(20);
@@ -260,10 +259,11 @@ void KivoSerialMonitor::_build() {
     cmd_row->addWidget(send_btn);
     root->addLayout(cmd_row);
 
-    // Each caption names its control for assistive tools; the monitor has no caption.
+    // Each caption names its control for assistive tools; the monitor has no caption. The mode
+    // switch's name holds its caption: screen readers speak a caption in place of the name, and
+    // the name has to say which mode checking the switch turns on.
     com_label->setBuddy(com_cb);
     baud_label->setBuddy(baud_cb);
-    mode_label->setBuddy(mode_switch);
     line_label->setBuddy(line_cb);
     bits_label->setBuddy(bits_cb);
     parity_label->setBuddy(parity_cb);

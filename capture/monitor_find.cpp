@@ -63,7 +63,10 @@ void MonitorFind::open() {
         _known_end = _monitor->document()->characterCount() - 1;
         _bar->show();
     }
-    _bar->field->setFocus(Qt::ShortcutFocusReason);
+    // The focus first, and then the selection: given the focus by a shortcut, the field would
+    // select its text itself before assistive tools hear of the focus, and Orca, which follows
+    // the caret, then takes the field for one it has announced already and says nothing.
+    _bar->field->setFocus(Qt::OtherFocusReason);
     _bar->field->selectAll();
     // Text kept from the last time is looked for again, from the view on.
     if (!was_open)

@@ -27,8 +27,12 @@ void KivoSerialMonitor::_poll_ports() {
     if (ports != _last_ports) {
         // The choice stays while its port is listed, else the first port is chosen; assistive
         // tools hear only of a choice that changed.
-        const QSignalBlocker blocker(com_cb);
-        replace_combo_items(*com_cb, ports);
+        {
+            const QSignalBlocker blocker(com_cb);
+            replace_combo_items(*com_cb, ports);
+        }
+        // Told, as it heard nothing: its list follows the choice, which is announced if new.
+        com_cb->list_follows_current();
         _last_ports = ports;
     }
     // A lost port that is back is opened on this listing: the wait lists nothing itself.

@@ -34,6 +34,8 @@ void KivoSerialMonitor::_try_reconnect(const QStringList& listed) {
         const QSignalBlocker blocker(com_cb);
         com_cb->setCurrentText(port);
     }
+    // Told, as it heard nothing: its list follows the choice, which is announced if new.
+    com_cb->list_follows_current();
     _log_local(QStringLiteral("%1 has returned").arg(port));
     _start_connection(port, baud, std::move(opened));
     // This listing shows it: a listing without it is a loss again.

@@ -177,13 +177,14 @@ private slots:
         led.setColor(QStringLiteral("#bbb"));
         QCOMPARE(name(&led), QStringLiteral("Connection: not connected"));
 
+        // The switch is named by the mode that checking it turns on; its checked state, not its
+        // name, follows the mode.
         SlideSwitch sw(nullptr);
-        QCOMPARE(name(&sw), QStringLiteral("Mode: ASCII"));
+        QCOMPARE(name(&sw), QStringLiteral("HEX mode"));
         QVERIFY(!description(&sw).isEmpty());
         QTest::mousePress(&sw, Qt::LeftButton);
-        QCOMPARE(name(&sw), QStringLiteral("Mode: HEX"));
-        sw.set_hex(false);
-        QCOMPARE(name(&sw), QStringLiteral("Mode: ASCII"));
+        QCOMPARE(name(&sw), QStringLiteral("HEX mode"));
+        QVERIFY(QAccessible::queryAccessibleInterface(&sw)->state().checked);
 
         AnimatedTitle title;
         QCOMPARE(name(&title), QStringLiteral("Kivo-SerialMonitor Ver 1.1"));

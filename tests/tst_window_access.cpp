@@ -36,6 +36,10 @@ bool near(const QColor& a, const QColor& b, int tolerance = 6) {
 QString accessible_name(QWidget* widget) {
     return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
 }
+
+bool accessible_checked(QWidget* widget) {
+    return QAccessible::queryAccessibleInterface(widget)->state().checked;
+}
 } // namespace
 
 class WindowAccessTest : public QObject {
@@ -315,25 +319,29 @@ private slots:
     }
 
     // The painted controls of the running window name what they show, and follow it:
-    // connect and disconnect, ASCII and HEX.
+    // connect and disconnect; the mode switch, named by the mode that checking it turns on,
+    // is checked in HEX mode and keeps its name.
     void paintedControlsNameTheirStateInTheWindow() {
         _window.reset();
         SerialRig rig(SerialRig::Ports::Pty);
         KivoSerialMonitor& w = *rig.window;
         QCOMPARE(accessible_name(w.title), QStringLiteral("Kivo-SerialMonitor Ver 1.1"));
         QCOMPARE(accessible_name(w.led), QStringLiteral("Connection: not connected"));
-        QCOMPARE(accessible_name(w.mode_switch), QStringLiteral("Mode: ASCII"));
+        QCOMPARE(accessible_name(w.mode_switch), QStringLiteral("HEX mode"));
+        QVERIFY(!accessible_checked(w.mode_switch));
 
         QVERIFY(rig.connect_port());
         QCOMPARE(accessible_name(w.led), QStringLiteral("Connection: connected"));
         QTest::mouseClick(w.mode_switch, Qt::LeftButton);
         QVERIFY(w.mode_switch->is_hex());
-        QCOMPARE(accessible_name(w.mode_switch), QStringLiteral("Mode: HEX"));
+        QCOMPARE(accessible_name(w.mode_switch), QStringLiteral("HEX mode"));
+        QVERIFY(accessible_checked(w.mode_switch));
         w.conn_btn->click();
         QVERIFY(!w._ser);
         QCOMPARE(accessible_name(w.led), QStringLiteral("Connection: not connected"));
         QTest::mouseClick(w.mode_switch, Qt::LeftButton);
-        QCOMPARE(accessible_name(w.mode_switch), QStringLiteral("Mode: ASCII"));
+        QCOMPARE(accessible_name(w.mode_switch), QStringLiteral("HEX mode"));
+        QVERIFY(!accessible_checked(w.mode_switch));
     }
 };
 

@@ -19,15 +19,18 @@ SlideSwitch::SlideSwitch(Callback on_changed, QWidget* parent) : QWidget(parent)
     // Tab reaches it like any other control. A click flips it without taking the focus,
     // so that typing in the command field goes on after a change of mode.
     setFocusPolicy(Qt::TabFocus);
-    setAccessibleDescription(QStringLiteral("Switches the monitor between ASCII text and HEX bytes"));
-    _name_mode();
+    // A check box whose name says what checking it turns on: a screen reader reads the name and
+    // the state when the focus comes, and only the new state when it is toggled (a changed name
+    // is not spoken), so a name that followed the mode would leave "checked" unexplained.
+    setAccessibleName(QStringLiteral("HEX mode"));
+    setAccessibleDescription(
+        QStringLiteral("Checked: the monitor shows HEX bytes. Not checked: ASCII text."));
 }
 
 void SlideSwitch::set_hex(bool v) {
     if (v == _hex)
         return;
     _hex = v;
-    _name_mode();
     update();
     QAccessible::State changed;
     changed.checked = true;
@@ -35,11 +38,6 @@ void SlideSwitch::set_hex(bool v) {
     QAccessible::updateAccessibility(&event);
     if (_cb)
         _cb(_hex);
-}
-
-void SlideSwitch::_name_mode() {
-    // The painted label, said out loud; a changed name is announced to assistive tools.
-    setAccessibleName(_hex ? QStringLiteral("Mode: HEX") : QStringLiteral("Mode: ASCII"));
 }
 
 void SlideSwitch::mousePressEvent(QMouseEvent* event) {

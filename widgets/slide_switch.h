@@ -7,8 +7,8 @@
 namespace kivo {
 
 // The ASCII/HEX mode switch: a press anywhere, or Space while it has the keyboard focus,
-// toggles it; the callback hears only real changes. Assistive tools see a check box,
-// checked in HEX mode.
+// toggles it; the callback hears only real changes. Assistive tools see a check box named
+// "HEX mode", checked in HEX mode.
 class SlideSwitch : public QWidget {
     Q_OBJECT
 public:
@@ -25,9 +25,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // The accessible name follows the mode.
-    void _name_mode();
-
     bool _hex = false;
     Callback _cb;
 };

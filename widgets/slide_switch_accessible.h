@@ -6,8 +6,8 @@ namespace kivo {
 
 class SlideSwitch;
 
-// What assistive technology reads of the mode switch: a check box named by the mode it
-// shows, checked in HEX mode, with a press and a toggle action that flip the mode.
+// What assistive technology reads of the mode switch: a check box named by the mode that
+// checking it turns on, checked in HEX mode, with a press and a toggle action that flip the mode.
 class SlideSwitchAccessible : public QAccessibleWidget {
 public:
     explicit SlideSwitchAccessible(SlideSwitch* slide_switch);

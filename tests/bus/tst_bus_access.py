@@ -36,7 +36,9 @@ KEY_SPACE, KEY_UP, KEY_DOWN = 0x20, 0xFF52, 0xFF54
 # The events a screen reader listens for. The toolkit sends only what some client listens for,
 # and turns a combo box's new value into a name change only for a client that listens for values.
 HEARD_EVENTS = ("object:property-change:accessible-name", "object:property-change:accessible-value",
-                "object:value-changed", "object:selection-changed", "object:state-changed:checked")
+                "object:value-changed", "object:selection-changed", "object:state-changed:checked",
+                "object:state-changed:focused", "object:text-caret-moved", "object:text-selection-changed")
+FOCUSED = "object:state-changed:focused"
 
 session = None
 Atspi = GLib = None
@@ -54,7 +56,8 @@ class Row:
 
 
 def combo(caption, value, states=SHOWN):
-    # Named by its current item, its text the current item too, labelled by its caption.
+    # Named by its current item, its text the current item too, labelled by its caption; the item
+    # is the one selected in its list.
     return Row("combo box", value, value, frozenset(states), caption)
 
 
@@ -76,7 +79,9 @@ START_ROWS = [
     Row("check box", "DTR"),
     Row("check box", "RTS"),
     Row("check box", "Auto-Reconnect"),
-    Row("check box", "Mode: ASCII", caption="Mode"),
+    # Named by what checking it turns on, with no caption: a reader speaks a caption in place of
+    # the name, and on a toggle only the new state.
+    Row("check box", "HEX mode"),
     combo("Line Ending", "None"),
     combo("Data Bits", "8", {"enabled", "focusable"}),
     combo("Parity", "None", {"enabled", "focusable"}),
@@ -111,7 +116,7 @@ FIND_ROWS = [
 
 # What HEX mode changes.
 HEX_ROWS = [
-    Row("check box", "Mode: HEX", states=frozenset(SHOWN | {"checked"}), caption="Mode"),
+    Row("check box", "HEX mode", states=frozenset(SHOWN | {"checked"})),
     combo("Line Ending", "None", {"enabled", "focusable"}),
     combo("Data Bits", "8"),
     combo("Parity", "None"),
@@ -166,13 +171,19 @@ def value_of(accessible):
     return None
 
 
-def list_items(combo_box):
-    """The names of the items in a combo box's list."""
+def list_of(combo_box):
     for index in range(combo_box.get_child_count()):
         child = combo_box.get_child_at_index(index)
         if child.get_role_name() == "list":
-            return [child.get_child_at_index(i).get_name() for i in range(child.get_child_count())]
-    return []
+            return child
+    return None
+
+
+def list_items(combo_box, state=None):
+    """The names of the items in a combo box's list, or of those in the given state."""
+    found = list_of(combo_box)
+    items = [found.get_child_at_index(i) for i in range(found.get_child_count())] if found else []
+    return [item.get_name() for item in items if state is None or state in all_states(item)]
 
 
 def describe(accessible):
@@ -192,6 +203,8 @@ class Window:
         self._errors = tempfile.TemporaryFile()
         self.process = session.start(command, env, stderr=self._errors)
         self.events = []
+        # Every move of the focus, never cleared: what takes the focus and its name then.
+        self.focus_moves = []
         self._listener = Atspi.EventListener.new(self._heard)
         for kind in HEARD_EVENTS:
             self._listener.register(kind)
@@ -220,7 +233,12 @@ class Window:
         return False
 
     def _heard(self, event):
-        self.events.append((event.type, event.source, event.detail1, event.any_data))
+        # The name of what takes the focus as it was then: a list's items are relabelled in place.
+        data = (event.source.get_role_name(), event.source.get_name()) \
+            if event.type == FOCUSED and event.detail1 else event.any_data
+        self.events.append((event.type, event.source, event.detail1, data))
+        if event.type == FOCUSED and event.detail1:
+            self.focus_moves.append((event.source, data))
 
     def controls(self):
         """The window's controls, with those of a group without a name (the find bar)."""
@@ -243,6 +261,39 @@ class Window:
 
     def combo(self, caption):
         return self.find(Row("combo box", None, caption=caption))
+
+    def items_focused(self):
+        """The list items announced as taking the focus, by name."""
+        return [data[1] for kind, _source, detail, data in self.events
+                if kind == FOCUSED and detail and data[0] == "list item"]
+
+    def wait_for_item_focus(self, combo_box, name):
+        """Waits for the item of the combo box's list that reads name to be announced as taking
+        the focus: the only news of a closed combo box's new value that Orca speaks (it skips the
+        name change of a combo box, and needs a selection interface for its selection change).
+        The item must be in the box's own list, and be that list's current and selected one, and
+        the focus must come to it from another object: Orca says nothing of a focus on the object
+        it is on already, even one that has been relabelled since."""
+        def announced():
+            return any(kind == FOCUSED and detail and data == ("list item", name)
+                       for kind, _source, detail, data in self.events)
+        wait_until(announced, f"the focus on the item {name!r} of {describe(combo_box)}; heard: "
+                   + repr([data for _source, data in self.focus_moves]))
+        moves = self.focus_moves
+        last = max(i for i, (_source, data) in enumerate(moves) if data == ("list item", name))
+        first = last
+        while first > 0 and moves[first - 1] == moves[last]:
+            first -= 1
+        item = moves[last][0]
+        if first == 0 or moves[first - 1][0] == item:
+            raise AssertionError(f"the focus on the item {name!r} did not come from another object: "
+                                 + repr([data for _source, data in moves]))
+        if item.get_parent() != list_of(combo_box):
+            raise AssertionError(f"the item {name!r} is not in the list of {describe(combo_box)}")
+        missing = {"focused", "selected"} - all_states(item)
+        if missing:
+            raise AssertionError(f"the item {name!r} that took the focus lacks {sorted(missing)}")
+        return item
 
     def names_heard(self, accessible):
         """The names announced for a combo box, which sends its new name with the event."""
@@ -295,11 +346,14 @@ class Window:
                    f"{describe(accessible)} to be {'checked' if checked else 'unchecked'}")
         wait_until(lambda: ("checked" in all_states(accessible)) == checked, "the state to follow its event")
 
-    def press(self, accessible, key):
-        """Gives the control the keyboard focus and presses a key, as a user at the keyboard."""
+    def focus(self, accessible):
         if not accessible.grab_focus():
             raise AssertionError(f"cannot focus {describe(accessible)}")
         wait_until(lambda: "focused" in all_states(accessible), f"the focus on {describe(accessible)}")
+
+    def press(self, accessible, key):
+        """Gives the control the keyboard focus and presses a key, as a user at the keyboard."""
+        self.focus(accessible)
         Atspi.generate_keyboard_event(key, None, Atspi.KeySynthType.SYM)
 
 
@@ -320,6 +374,8 @@ class BusAccessTest(unittest.TestCase):
                     self.assertEqual(value_of(control), value, describe(control))
                 self.assertEqual(states_of(control), set(row.states), describe(control))
                 self.assertEqual(caption_of(control), row.caption, describe(control))
+                if row.role == "combo box":
+                    self.assertEqual(list_items(control, "selected"), [value] if value else [], describe(control))
 
     def start(self, *command):
         window = Window(list(command))
@@ -333,23 +389,24 @@ class BusAccessTest(unittest.TestCase):
     def test_a_new_baud_rate_is_announced_and_read(self):
         window = self.start(PROGRAM)
         baud = window.combo("Baud Rate")
-        window.press(baud, KEY_DOWN)
-        self.assertEqual(window.wait_for_name(baud, "230400"), "230400")
-        window.press(baud, KEY_UP)
-        self.assertEqual(window.wait_for_name(baud, "115200"), "115200")
+        for key, value in ((KEY_DOWN, "230400"), (KEY_UP, "115200")):
+            window.press(baud, key)
+            self.assertEqual(window.wait_for_name(baud, value), value)
+            window.wait_for_item_focus(baud, value)
+            self.assertEqual(list_items(baud, "selected"), [value])
         self.assertEqual(caption_of(baud), "Baud Rate")
 
     def test_the_mode_and_the_line_settings_it_shows_are_read(self):
         window = self.start(PROGRAM)
-        switch = window.find(Row("check box", None, caption="Mode"))
+        switch = window.find(Row("check box", "HEX mode"))
         window.toggle(switch)
-        self.assertEqual(window.wait_for_name(switch, "Mode: HEX"), "Mode: HEX")
         window.wait_for_checked(switch, True)
         self.check_rows(window, HEX_ROWS)
 
         parity = window.combo("Parity")
         window.press(parity, KEY_DOWN)
         self.assertEqual(window.wait_for_name(parity, "Even"), "Even")
+        window.wait_for_item_focus(parity, "Even")
 
     def test_a_check_box_turned_on_and_off_reads_so(self):
         # One box by the reader's action, one by the space bar with the focus on it.
@@ -368,9 +425,16 @@ class BusAccessTest(unittest.TestCase):
         window = self.start(PROGRAM)
         field = window.find(FIND_ROWS[0])
         self.assertNotIn("showing", all_states(field))
+        window.events.clear()
         window.keys("ctrl+f")
-        wait_until(lambda: "focused" in all_states(field), "the focus in the find field")
+        wait_until(lambda: any(kind == FOCUSED and detail and source == field
+                               for kind, source, detail, _data in window.events), "the focus in the find field")
         self.check_rows(window, FIND_ROWS)
+        # The focus is heard before the caret: Orca, which follows the caret, would otherwise take
+        # the field for one it has announced already, and say nothing.
+        heard = [kind for kind, source, detail, _data in window.events if source == field
+                 and (kind != FOCUSED or detail)]
+        self.assertEqual(heard[0], FOCUSED, heard)
 
         # The monitor's first line says the mode: one match, and the count reads so.
         window.type_text("mode")
@@ -396,6 +460,8 @@ class BusAccessTest(unittest.TestCase):
         port = window.combo("COM Port")
         # No ports: the box reads empty, not as its caption.
         self.check_rows(window, [combo("COM Port", "")])
+        # The user waits on the box for a device: each new port is announced as a new value is.
+        window.focus(port)
 
         # A device is plugged in: a pseudo-terminal stands for it.
         controller, device = os.openpty()
@@ -404,6 +470,7 @@ class BusAccessTest(unittest.TestCase):
         device_name = os.ttyname(device)
         list_ports(device_name)
         self.assertEqual(window.wait_for_name(port, device_name), device_name)
+        window.wait_for_item_focus(port, device_name)
         self.check_rows(window, [combo("COM Port", device_name)])
 
         # A second device listed before it keeps the choice, and no other port is announced on
@@ -414,15 +481,29 @@ class BusAccessTest(unittest.TestCase):
         pump(0.5)
         self.assertEqual(port.get_name(), device_name)
         self.assertEqual(set(window.names_heard(port)) - {device_name}, set())
+        self.assertEqual(window.items_focused(), [])
         list_ports("/dev/ttyKIVO1")
         self.assertEqual(window.wait_for_name(port, "/dev/ttyKIVO1"), "/dev/ttyKIVO1")
+        window.wait_for_item_focus(port, "/dev/ttyKIVO1")
         self.assertEqual(set(window.names_heard(port)) - {device_name, "/dev/ttyKIVO1"}, set())
+        self.assertEqual(set(window.items_focused()), {"/dev/ttyKIVO1"})
+        self.check_rows(window, [combo("COM Port", "/dev/ttyKIVO1")])
 
         # The last device goes: empty again, and said so.
         window.events.clear()
         list_ports()
         self.assertEqual(window.wait_for_name(port, ""), "")
         self.check_rows(window, [combo("COM Port", "")])
+
+        # With the focus on another control a new port is read, but not announced: the reader
+        # stays on the control the user is on.
+        window.focus(window.find(Row("check box", "DTR")))
+        window.events.clear()
+        list_ports(device_name)
+        self.assertEqual(window.wait_for_name(port, device_name), device_name)
+        pump(0.5)
+        self.assertEqual(window.items_focused(), [])
+        self.check_rows(window, [combo("COM Port", device_name)])
 
 
 def main():
