@@ -7,6 +7,7 @@
 #include "bench/device_writer.h"
 #include "bench/expected_text.h"
 #include "bench/find_probe.h"
+#include "bench/host_stall.h"
 #include "bench/row_verdict.h"
 #include "bench/run_stats.h"
 #include "bench/write_log.h"
@@ -76,9 +77,9 @@ QString header() {
         "ms "
         "| late max ms | append p99 ms | append max ms | append max after bound ms | lag p50 ms | lag p99 ms "
         "| lag max ms | click ms | RSS start MB | RSS at bound MB | RSS end MB | adapter dropped B "
-        "| adapter late max ms | host steal ms | device | device CPU % | idle % |\n"
+        "| adapter late max ms | host steal ms | host stall max ms | device | device CPU % | idle % |\n"
         "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---"
-        "|---|---"
+        "|---|---|---"
         "|---|");
 }
 
@@ -309,6 +310,10 @@ int run_once(const RunOptions& options, int argc, char** argv) {
     // percent of a core by itself; rows that measure CPU leave it off.
     if (options.probe)
         probe.start(10);
+    // Only behind the adapter, where a held processor can lose data.
+    std::unique_ptr<HostStallProbe> host_stall;
+    if (options.adapter)
+        host_stall = std::make_unique<HostStallProbe>(options.seconds + 30);
     device.start();
 
     // Run until the device has finished and everything it sent is shown, or
@@ -349,6 +354,7 @@ int run_once(const RunOptions& options, int argc, char** argv) {
     probe.stop();
     window.monitor->viewport()->removeEventFilter(&lag);
     sent = std::max<qint64>(sent, 0);
+    const double stall_ms = host_stall ? host_stall->finish() : -1;
 
     const QString shown = window.monitor->plain_text();
     const QString comparable =
@@ -413,6 +419,7 @@ int run_once(const RunOptions& options, int argc, char** argv) {
         options.adapter ? QString::number(device.adapter_dropped()) : dash,
         options.adapter ? number(device.adapter_late_max_ms(), 1) : dash,
         used.steal < 0 ? dash : number(used.steal * 1e3, 0),
+        stall_ms < 0 ? dash : number(stall_ms, 1),
         device_wait_name(options.device),
         number(100.0 * device.cpu_seconds() / elapsed, 1),
         idle_percent(used, elapsed) < 0 ? dash : number(idle_percent(used, elapsed), 0),
@@ -429,11 +436,13 @@ int run_once(const RunOptions& options, int argc, char** argv) {
     const RowOutcome outcome =
         !find_ok ? RowOutcome::Failed
                  : row_outcome(monitor_ok && record_state != QLatin1String("LOSS"), slow_after_bound,
-                               device.adapter_dropped(), device.adapter_late_max_ms(), options.rate);
+                               device.adapter_dropped(), std::max(device.adapter_late_max_ms(), stall_ms),
+                               options.rate);
     if (outcome == RowOutcome::HostLate)
-        std::printf("  the adapter model itself woke %.1f ms late, longer than the line's %lld bytes last at "
-                    "this rate: lost before any reader could take it\n",
-                    device.adapter_late_max_ms(), test::AdapterModel::LINE_BUFFER_BYTES);
+        std::printf("  the adapter model woke %.1f ms late and a processor ran nothing for %.1f ms, at least "
+                    "the %.1f ms in which the line fills up to its throttle point with a quarter of it left "
+                    "unread: lost before any reader could take it\n",
+                    device.adapter_late_max_ms(), stall_ms, adapter_burst_limit_ms(options.rate));
     std::fflush(stdout);
     ::close(master);
     if (slave >= 0)
@@ -490,7 +499,7 @@ int run_idle(const RunOptions& options, int argc, char** argv) {
     const double idle_share = idle_percent(used, elapsed);
     cells << QString::number(double(rss_start) / 1e6, 'f', 0) << dash
           << QString::number(double(resident_bytes()) / 1e6, 'f', 0) << dash << dash
-          << (used.steal < 0 ? dash : QString::number(used.steal * 1e3, 'f', 0)) << dash << dash
+          << (used.steal < 0 ? dash : QString::number(used.steal * 1e3, 'f', 0)) << dash << dash << dash
           << (idle_share < 0 ? dash : QString::number(idle_share, 'f', 0));
     std::printf("| %s |\n", qPrintable(cells.join(QStringLiteral(" | "))));
     std::fflush(stdout);
@@ -600,7 +609,8 @@ QList<RowSpec> find_rows() {
 }
 
 // Runs one row in a process of its own; an adapter row whose loss the host
-// made (the model woke too late) runs again, up to ADAPTER_ROW_RUNS in all.
+// made (the model woke too late, or a processor ran nothing too long) runs
+// again, up to ADAPTER_ROW_RUNS in all.
 // False when the row failed.
 bool run_row(const QString& program, const RowSpec& row, const QString& xserver_pid) {
     for (int run_number = 1;; ++run_number) {
@@ -618,7 +628,7 @@ bool run_row(const QString& program, const RowSpec& row, const QString& xserver_
             return outcome == RowOutcome::Passed;
         if (run_number == ADAPTER_ROW_RUNS) {
             std::printf(
-                "  inconclusive: the adapter model woke too late in all %d runs of this row; the host, "
+                "  inconclusive: the host held the adapter model or a processor too long in all %d runs of this row; the host, "
                 "not the program, lost the data\n",
                 ADAPTER_ROW_RUNS);
             std::fflush(stdout);

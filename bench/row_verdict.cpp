@@ -1,5 +1,6 @@
 #include "bench/row_verdict.h"
 
+#include "serial/reader/read_pause.h"
 #include "support/adapter_model.h"
 
 namespace kivo::bench {
@@ -10,19 +11,24 @@ constexpr int HOST_LATE_STATUS = 3;
 
 } // namespace
 
-bool adapter_model_was_late(double late_max_ms, double bytes_per_second) {
+double adapter_burst_limit_ms(double bytes_per_second) {
     if (bytes_per_second <= 0)
-        return false;
-    const double line_lasts_ms = 1000.0 * double(test::AdapterModel::LINE_BUFFER_BYTES) / bytes_per_second;
-    return late_max_ms >= line_lasts_ms;
+        return 0;
+    const double room = double(test::AdapterModel::LINE_BUFFER_BYTES - test::AdapterModel::THROTTLE_ROOM_BYTES -
+                               READER_PAUSE_BUDGET_BYTES);
+    return 1000.0 * room / bytes_per_second;
 }
 
-RowOutcome row_outcome(bool matched, bool slow_append, qint64 adapter_dropped, double adapter_late_max_ms,
+bool host_was_late(double late_max_ms, double bytes_per_second) {
+    return bytes_per_second > 0 && late_max_ms >= adapter_burst_limit_ms(bytes_per_second);
+}
+
+RowOutcome row_outcome(bool matched, bool slow_append, qint64 adapter_dropped, double host_late_max_ms,
                        double bytes_per_second) {
     // What the adapter dropped is missing from the monitor and the record
     // file as well; whose fault it was decides the row.
     if (adapter_dropped > 0)
-        return adapter_model_was_late(adapter_late_max_ms, bytes_per_second) && !slow_append
+        return host_was_late(host_late_max_ms, bytes_per_second) && !slow_append
                    ? RowOutcome::HostLate
                    : RowOutcome::Failed;
     return matched && !slow_append ? RowOutcome::Passed : RowOutcome::Failed;

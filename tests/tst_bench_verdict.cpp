@@ -18,12 +18,18 @@ private slots:
         QTest::addColumn<double>("late_ms");
         QTest::addColumn<double>("rate");
         QTest::addColumn<RowOutcome>("outcome");
-        // 4,096 bytes last 3.4 ms at 1.2 MB/s and 44 ms at 92,160 B/s.
+        // A burst of the model throttles the line, with a quarter of it left
+        // unread, after 2.45 ms at 1.2 MB/s, 9.8 ms at 300,000 B/s and 32 ms at
+        // 92,160 B/s.
         QTest::newRow("exact") << true << false << qint64(0) << 19.7 << 1.2e6 << RowOutcome::Passed;
         QTest::newRow("loss, the model late")
-            << false << false << qint64(938) << 3.5 << 1.2e6 << RowOutcome::HostLate;
+            << false << false << qint64(938) << 2.5 << 1.2e6 << RowOutcome::HostLate;
         QTest::newRow("loss, the model on time")
-            << false << false << qint64(938) << 3.0 << 1.2e6 << RowOutcome::Failed;
+            << false << false << qint64(938) << 2.4 << 1.2e6 << RowOutcome::Failed;
+        QTest::newRow("loss at 3 Mbaud, the model late")
+            << false << false << qint64(44) << 10.9 << 300000.0 << RowOutcome::HostLate;
+        QTest::newRow("loss at 3 Mbaud, the model on time")
+            << false << false << qint64(674) << 4.5 << 300000.0 << RowOutcome::Failed;
         QTest::newRow("loss at 921,600 baud, 16 ms late")
             << false << false << qint64(50) << 16.0 << 92160.0 << RowOutcome::Failed;
         QTest::newRow("loss, the model late, a slow append")
