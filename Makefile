@@ -9,7 +9,7 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 30
 FUZZ_TARGETS := $(patsubst fuzz/%.cpp,%,$(wildcard fuzz/fuzz_*.cpp))
 
-.PHONY: run test test-sanitize fuzz-smoke build build-app build-install deps configure bench bench-x11 clean
+.PHONY: run test test-sanitize fuzz-smoke build build-app build-install deps configure bench bench-x11 bench-user clean
 .PHONY: install uninstall package package-check
 
 # Where make install puts the program: per user by default, no root needed.
@@ -130,6 +130,18 @@ bench-x11: build
 	KIVO_BENCH=$(BENCH) sh bench/under_xvfb.sh --adapter-rows || status=1; \
 	KIVO_BENCH=$(BENCH) sh bench/under_xvfb.sh --find-rows || status=1; \
 	exit $$status
+
+# Speed as a user sees it, from outside: the program started from its build
+# folder on a virtual X display, REC on, read from the line writer in a
+# process of its own (bench/user_side/user_side.py; runs as root). USER_SIDE
+# picks the rows, e.g. USER_SIDE="--readers kivo,dd,gtkterm,cutecom --rounds 2"
+# or USER_SIDE="--rate 92160 --user"; the peers need their Debian packages.
+LINE_WRITER ?= ../shared/devices/line_writer.py
+USER_SIDE ?= --readers kivo,dd --rounds 2
+
+bench-user: build-app
+	@sh scripts/install-deps.sh socat xvfb xdotool
+	@python3 bench/user_side/user_side.py --writer $(LINE_WRITER) $(USER_SIDE)
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
