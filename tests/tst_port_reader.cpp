@@ -1,6 +1,8 @@
 // The parts of the port's reader thread that hold without a line: the
-// hand-off queue between the thread and the window, and the pause policy.
+// hand-off queue between the thread and the window, the pause policy and the
+// priority policy.
 #include "serial/reader/read_pause.h"
+#include "serial/reader/reader_priority.h"
 #include "serial/reader/receive_queue.h"
 
 #include <QTest>
@@ -176,6 +178,48 @@ private slots:
         if (baud > 0 && last_read < READER_PAUSE_BUDGET_BYTES)
             QVERIFY(pause_us * baud / std::max(frame_bits, SHORTEST_FRAME_BITS) / 1'000'000 <=
                     READER_PAUSE_BUDGET_BYTES);
+    }
+
+    // Reads of a line, each as (bytes, microseconds since the one before), and
+    // whether the reader should be at real time after each quarter second.
+    void realTimeOnlyWhileTheLineKeepsToItsBaud_data() {
+        QTest::addColumn<qint64>("baud");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<qint64>("every_us");
+        QTest::addColumn<bool>("realtime");
+        // 115,200 baud 8N1 brings 11,520 B/s: four times that is 46,080 B/s.
+        QTest::newRow("a pseudo-terminal read flat out") << qint64(115200) << qint64(4095) << qint64(200) << false;
+        QTest::newRow("a UART at its rate") << qint64(115200) << qint64(1152) << qint64(100'000) << true;
+        QTest::newRow("just under four times its rate") << qint64(115200) << qint64(4600) << qint64(100'000) << true;
+        QTest::newRow("over four times its rate") << qint64(115200) << qint64(4700) << qint64(100'000) << false;
+        // An adapter's latency timer: 16 ms of a 3-Mbaud line at once, and
+        // read again right after: fast for one read, at its rate over the window.
+        QTest::newRow("an adapter's bursts at 3 Mbaud") << qint64(3'000'000) << qint64(4800) << qint64(16'000)
+                                                        << true;
+        QTest::newRow("an unknown rate, taken as 12 Mbaud") << qint64(0) << qint64(4095) << qint64(2000) << true;
+    }
+    void realTimeOnlyWhileTheLineKeepsToItsBaud() {
+        QFETCH(qint64, baud);
+        QFETCH(qint64, bytes);
+        QFETCH(qint64, every_us);
+        QFETCH(bool, realtime);
+        ReaderPriority priority;
+        QVERIFY(priority.realtime());
+        qint64 now_us = 1'000'000;
+        // Nothing is decided before a whole window has passed.
+        QVERIFY(!priority.count_read(bytes, now_us, baud, 10));
+        int changes = 0;
+        for (qint64 end = now_us + 2 * READER_RATE_WINDOW_US; now_us < end;) {
+            now_us += every_us;
+            changes += priority.count_read(bytes, now_us, baud, 10);
+        }
+        QCOMPARE(priority.realtime(), realtime);
+        // It says so once, not at every window.
+        QCOMPARE(changes, realtime ? 0 : 1);
+        // A line that falls quiet, or back to its rate, gets real time back.
+        now_us += 2 * READER_RATE_WINDOW_US;
+        QCOMPARE(priority.count_read(1, now_us, baud, 10), !realtime);
+        QVERIFY(priority.realtime());
     }
 
     void frameBitsFollowTheLineFormat() {

@@ -156,12 +156,15 @@ def kill_tree(pid):
 
 
 # The shell that a reader starts under, in its own mount namespace: the relay's
-# pseudo-terminal bound over /dev/ttyS0, so that the port lists show it; for a
+# pseudo-terminal bound over /dev/ttyS0, so that the port lists show it, and a
+# lock folder of its own; for a
 # reader that looks the port up in sysfs, also a sysfs entry of the port's
 # device numbers; then the reader, as root or as an ordinary user.
 NAMESPACE_SCRIPT = r"""
 set -e
 mount --bind "$PTS" /dev/ttyS0
+# Lock files of the run's own: one a killed reader leaves behind would lock the next out.
+mount -t tmpfs -o mode=1777 tmpfs /run/lock
 if [ "$FAKE_SYSFS" = 1 ]; then
   maj=$((0x$(stat -c %t "$PTS"))); min=$((0x$(stat -c %T "$PTS")))
   port=$(readlink -f /sys/dev/char/4:64)
@@ -429,23 +432,19 @@ def compare_lines(path, expected):
     return "exact" if n == expected else f"{n} of {expected} lines"
 
 
-def stream_bytes():
-    n = 0
-    while True:
-        yield line_bytes(n)
-        n += 1
-
-
 def compare_stream(chunks, total):
-    expected = stream_bytes()
-    pending = b""
+    """Whether the chunks, joined, are the line writer's first `total` bytes."""
+    n = 0
+    expected = b""
     seen = 0
     for chunk in chunks:
-        while len(pending) < len(chunk):
-            pending += next(expected)
-        if chunk != pending[:len(chunk)]:
+        if len(expected) < len(chunk):
+            lines = (len(chunk) - len(expected)) // 82 + 2
+            expected += b"".join(line_bytes(n + i) for i in range(lines))
+            n += lines
+        if chunk != expected[:len(chunk)]:
             return f"differs near byte {seen}"
-        pending = pending[len(chunk):]
+        expected = expected[len(chunk):]
         seen += len(chunk)
     return "exact" if seen == total else f"{seen} of {total} bytes"
 

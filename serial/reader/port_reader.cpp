@@ -6,13 +6,12 @@
 
 #include "app/clocks.h"
 #include "serial/reader/read_pause.h"
+#include "serial/reader/reader_priority.h"
 
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
-#include <sched.h>
 #include <unistd.h>
 
 namespace kivo {
@@ -21,9 +20,6 @@ namespace {
 
 // The most one read takes: far more than the system buffers for a line.
 constexpr qint64 READ_CHUNK_BYTES = 64 * 1024;
-// The lowest real-time priority: above every normal thread, below anything
-// that asked for real time on purpose.
-constexpr int READER_REALTIME_PRIORITY = 1;
 // A quiet line still wakes the reader this often, so that it frees what the
 // window has taken (up to a paused backlog) rather than keeping it until the
 // next byte arrives.
@@ -98,9 +94,11 @@ void PortReader::run() {
     // 12-Mbaud line takes to fill the system's buffer. Where the user may
     // (root, or a real-time limit as audio users have), the reader runs at
     // the lowest real-time priority; it never spins (read_pause.h), so it
-    // cannot starve the rest. Elsewhere it stays at normal priority.
-    const sched_param realtime{READER_REALTIME_PRIORITY};
-    ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &realtime);
+    // cannot starve the rest. Elsewhere it stays at normal priority. A line
+    // that shows itself far faster than its baud rate holds back instead of
+    // losing data, and is read at normal priority (reader_priority.h).
+    ReaderPriority priority;
+    set_reader_realtime(priority.realtime());
     QByteArray buffer(READ_CHUNK_BYTES, Qt::Uninitialized);
     // When the last read ended: what the next one finds came in the time between.
     qint64 last_read_us = 0;
@@ -128,6 +126,8 @@ void PortReader::run() {
             last_read_us = read_us;
             // One clock reading a read: the time each received line began.
             _queue->push(buffer.constData(), got, system_epoch_us());
+            if (priority.count_read(got, read_us, _baud.load(), _frame_bits.load()))
+                set_reader_realtime(priority.realtime());
             if (!pause(reader_pause_us(_baud.load(), _frame_bits.load(), got, span_us)))
                 return;
             continue;
