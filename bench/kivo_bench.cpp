@@ -438,11 +438,14 @@ int run_once(const RunOptions& options, int argc, char** argv) {
                  : row_outcome(monitor_ok && record_state != QLatin1String("LOSS"), slow_after_bound,
                                device.adapter_dropped(), std::max(device.adapter_late_max_ms(), stall_ms),
                                options.rate);
-    if (outcome == RowOutcome::HostLate)
-        std::printf("  the adapter model woke %.1f ms late and a processor ran nothing for %.1f ms, at least "
-                    "the %.1f ms in which the line fills up to its throttle point with a quarter of it left "
-                    "unread: lost before any reader could take it\n",
-                    device.adapter_late_max_ms(), stall_ms, adapter_burst_limit_ms(options.rate));
+    if (outcome == RowOutcome::HostLate) {
+        // Either one held long enough makes the loss the host's; the probe may not have measured.
+        const QString stall = stall_ms < 0 ? QStringLiteral("not measured") : number(stall_ms, 1) + QStringLiteral(" ms");
+        std::printf("  the host held the adapter model (woken %.1f ms late) or a processor (longest stall: %s) "
+                    "for at least the %.1f ms in which the line fills up to its throttle point with a quarter "
+                    "of it left unread: lost before any reader could take it\n",
+                    device.adapter_late_max_ms(), qPrintable(stall), adapter_burst_limit_ms(options.rate));
+    }
     std::fflush(stdout);
     ::close(master);
     if (slave >= 0)
