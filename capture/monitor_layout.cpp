@@ -1,6 +1,7 @@
 #include "capture/monitor_layout.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -142,6 +143,10 @@ struct MonitorLayout::Row {
     bool cut_at_separator = false;
     bool plain = false;
     double x = 0; // where the layout starts, from the text's left edge
+    // A plain row's glyphs and where each goes, spaces left out; its layout
+    // is made only when a selection is drawn over it.
+    QList<quint32> glyphs;
+    QList<QPointF> glyph_positions;
     std::unique_ptr<QTextLayout> layout;
     quint64 used = 0;
 };
@@ -168,13 +173,19 @@ void MonitorLayout::_update_metrics() {
     line.setLeadingIncluded(true);
     probe.endLayout();
     _line_height = std::max(1.0, line.height());
+    // Where a line with its leading included puts its baseline.
+    _baseline = line.ascent() + std::max(0.0, line.leading());
 
     const QFontMetricsF metrics(_font);
     _cell_width = std::max(1e-3, metrics.horizontalAdvance(QLatin1Char('0')));
+    _raw_font = QRawFont::fromFont(_font);
     for (int c = 0; c < 256; ++c) {
         const bool printable = (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c != 0xAD);
-        _one_cell[c] = printable && metrics.inFontUcs4(uint(c)) &&
-                       metrics.horizontalAdvance(QChar(char16_t(c))) == _cell_width;
+        const QChar ch{char16_t(c)};
+        const QList<quint32> glyph = _raw_font.glyphIndexesForString(QString(ch));
+        _glyph_of[c] = glyph.size() == 1 ? glyph.constFirst() : 0;
+        _one_cell[c] = printable && metrics.inFontUcs4(uint(c)) && _raw_font.supportsCharacter(ch) &&
+                       glyph.size() == 1 && metrics.horizontalAdvance(ch) == _cell_width;
     }
     const double tab_stop = document->defaultTextOption().tabStopDistance();
     _tab_cells = std::max(1, int(std::ceil(tab_stop / _cell_width)));
@@ -410,8 +421,15 @@ bool MonitorLayout::_plain(const QTextBlock& block, const Paragraph& paragraph, 
         const QTextCharFormat format = fragment.charFormat();
         QFont font = format.font();
         font.setStyleStrategy(_font.styleStrategy());
-        plain = font == _font && format.verticalAlignment() == QTextCharFormat::AlignNormal;
+        // Drawn as bare glyphs in the painter's pen: nothing of its own to draw.
+        plain = font == _font && format.verticalAlignment() == QTextCharFormat::AlignNormal &&
+                !format.hasProperty(QTextFormat::ForegroundBrush) &&
+                !format.hasProperty(QTextFormat::BackgroundBrush) &&
+                !format.hasProperty(QTextFormat::TextOutline) &&
+                format.underlineStyle() == QTextCharFormat::NoUnderline;
     }
+    // Set from the left edge, as glyphs one cell apart.
+    plain = plain && (_text_option(block).alignment() & Qt::AlignLeft);
     known = plain ? 1 : 0;
     return plain;
 }
@@ -443,8 +461,7 @@ std::unique_ptr<QTextLayout> MonitorLayout::_lay_out_row(const QTextBlock& block
     return layout;
 }
 
-const MonitorLayout::Row& MonitorLayout::_row(const QTextBlock& block, int line, double left,
-                                              double right) const {
+MonitorLayout::Row& MonitorLayout::_row(const QTextBlock& block, int line, double left, double right) const {
     // A row drawn before is found without the paragraph's text.
     for (const auto& row : _rows) {
         if (row->block != block || row->line != line)
@@ -495,17 +512,43 @@ const MonitorLayout::Row& MonitorLayout::_row(const QTextBlock& block, int line,
     row->text_length = end - start + int(row->cut_at_separator);
     row->plain = plain;
     row->x = (start - line_start) * _cell_width;
-    row->layout = _lay_out_row(block, paragraph, start, row->text_length, plain);
+    if (plain)
+        _set_glyphs(*row, paragraph);
+    else
+        row->layout = _lay_out_row(block, paragraph, start, row->text_length, plain);
     row->used = ++_use_clock;
     _row_chars += row->text_length;
     _rows.push_back(std::move(row));
     return *_rows.back();
 }
 
+void MonitorLayout::_set_glyphs(Row& row, const Paragraph& paragraph) const {
+    const int count = row.text_length - int(row.cut_at_separator);
+    row.glyphs.reserve(count);
+    row.glyph_positions.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = paragraph.text.at(row.text_start + i).unicode();
+        if (c == u' ')
+            continue;
+        row.glyphs.append(_glyph_of[c]);
+        row.glyph_positions.append(QPointF(i * _cell_width, 0));
+    }
+}
+
+int MonitorLayout::laid_out_rows() const {
+    return int(std::count_if(_rows.begin(), _rows.end(), [](const auto& row) { return bool(row->layout); }));
+}
+
+const QTextLayout& MonitorLayout::_row_layout(Row& row) const {
+    if (!row.layout)
+        row.layout = _lay_out_row(row.block, _paragraph(row.block), row.text_start, row.text_length, row.plain);
+    return *row.layout;
+}
+
 void MonitorLayout::_draw_row(QPainter* painter, const QTextBlock& block, int line, const QRectF& clip,
                               const QList<QTextLayout::FormatRange>& selections,
                               const QList<QTextLayout::FormatRange>& highlights) const {
-    const Row& row = _row(block, line, clip.left(), clip.right());
+    Row& row = _row(block, line, clip.left(), clip.right());
     QList<QTextLayout::FormatRange> shown;
     for (const QTextLayout::FormatRange& selection : selections) {
         int start = selection.start - row.text_start;
@@ -523,21 +566,40 @@ void MonitorLayout::_draw_row(QPainter* painter, const QTextBlock& block, int li
     painter->translate(0, top);
     if (!row.plain)
         painter->setClipRect(QRectF(clip.left(), 0, clip.width(), _line_height), Qt::IntersectClip);
-    // The highlights' backgrounds, in the row's part of the line.
-    const QTextLine text_line = row.layout->lineAt(0);
+    // The highlights' backgrounds, in the row's part of the line: in a plain
+    // row every character takes one cell.
     const int row_chars = row.text_length - int(row.cut_at_separator);
     for (const QTextLayout::FormatRange& highlight : highlights) {
         const int start = std::max(highlight.start - row.text_start, 0);
         const int end = std::min(highlight.start + highlight.length - row.text_start, row_chars);
-        if (end <= start || !text_line.isValid())
+        if (end <= start)
             continue;
-        const double left = text_line.cursorToX(start);
-        const double right = text_line.cursorToX(end);
+        double left = start * _cell_width;
+        double right = end * _cell_width;
+        if (!row.plain) {
+            const QTextLine text_line = _row_layout(row).lineAt(0);
+            if (!text_line.isValid())
+                continue;
+            left = text_line.cursorToX(start);
+            right = text_line.cursorToX(end);
+        }
         painter->fillRect(
             QRectF(_margin + row.x + std::min(left, right), 0, std::abs(right - left), _line_height),
             highlight.format.background());
     }
-    row.layout->draw(painter, QPointF(_margin + row.x, 0), shown);
+    if (row.plain && shown.isEmpty()) {
+        // No layout to make or keep: the same glyphs, at the same places.
+        if (row.glyphs.isEmpty()) {
+            painter->restore();
+            return;
+        }
+        QGlyphRun run;
+        run.setRawFont(_raw_font);
+        run.setRawData(row.glyphs.constData(), row.glyph_positions.constData(), int(row.glyphs.size()));
+        painter->drawGlyphRun(QPointF(_margin + row.x, _baseline), run);
+    } else {
+        _row_layout(row).draw(painter, QPointF(_margin + row.x, 0), shown);
+    }
     painter->restore();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QList>
+#include <QRawFont>
 #include <QString>
 #include <QTextBlock>
 
@@ -45,7 +46,8 @@ ColumnWindow visible_column_window(double left, double right, double column_widt
 // - lays a line out only when it is drawn, keeping the result and its glyphs
 //   in a small cache,
 // - draws a line of plain text (characters that all take one cell of the
-//   font) from a layout of its visible columns only; a line that needs
+//   font) from its visible columns only, as glyphs set one cell apart,
+//   without a text layout unless part of it is selected; a line that needs
 //   shaping or another font is laid out whole, as the toolkit does,
 // - lays a paragraph out whole only for the editor's own use (cursor moves,
 //   cursor and selection rectangles, hit tests), keeping its lines but not
@@ -70,6 +72,8 @@ public:
     double line_height() const { return _line_height; }
     // Lines laid out and kept for drawing just now (for tests).
     int cached_rows() const { return int(_rows.size()); }
+    // Of those, the ones that needed a text layout (for tests).
+    int laid_out_rows() const;
     // Ranges whose background is filled with their format's background under
     // the text, as the find bar's matches are; the caller repaints. Set here
     // rather than as the text edit's extra selections, which would have each
@@ -99,7 +103,9 @@ private:
     QTextOption _text_option(const QTextBlock& block) const;
     const Paragraph& _paragraph(const QTextBlock& block) const;
     bool _plain(const QTextBlock& block, const Paragraph& paragraph, int line) const;
-    const Row& _row(const QTextBlock& block, int line, double left, double right) const;
+    Row& _row(const QTextBlock& block, int line, double left, double right) const;
+    const QTextLayout& _row_layout(Row& row) const;
+    void _set_glyphs(Row& row, const Paragraph& paragraph) const;
     std::unique_ptr<QTextLayout> _lay_out_row(const QTextBlock& block, const Paragraph& paragraph,
                                               int text_start, int text_length, bool plain) const;
     QTextLayout* _laid_out_block(const QTextBlock& block) const;
@@ -117,8 +123,12 @@ private:
     bool _right_to_left = false;
     // What the text edit was last told of it (its "contentHasAlignment").
     bool _told_alignment = false;
-    // Whether a Latin-1 character takes exactly one cell of the font.
+    // Whether a Latin-1 character takes exactly one cell of the font, and
+    // its glyph there; where the baseline of a row lies below its top.
     std::array<bool, 256> _one_cell{};
+    std::array<quint32, 256> _glyph_of{};
+    QRawFont _raw_font;
+    double _baseline = 0;
     mutable int _widest_px = 0;
     mutable bool _width_notice_pending = false;
     mutable QSizeF _told_size;

@@ -145,6 +145,39 @@ private slots:
         QVERIFY(layout->cached_rows() <= MONITOR_CACHED_ROWS);
     }
 
+    // Rows of plain text are drawn as bare glyphs, without a text layout,
+    // and look exactly as a plain text edit draws them; a selection over
+    // them is drawn through a layout, as before.
+    void plainRowsLookAsTheToolkitDrawsThem_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("selected"); // characters selected from the start
+        QTest::newRow("numbered lines") << QStringLiteral("L000017 #$%&'()*+,-./0123456789:;<=>?@ABC\n"
+                                                          "L000018 [\\]^_`abcdefghijklmnopq{|}~\n")
+                                        << 0;
+        QTest::newRow("runs of spaces, Latin-1") << QString::fromUtf8("  a   b\u00e9\u00fc\u00df  \u00a9 x  \nend\n")
+                                                 << 0;
+        QTest::newRow("hex bytes") << hex_line(90, 3) + QLatin1Char('\n') << 0;
+        QTest::newRow("selection in a plain row") << QStringLiteral("first row\nsecond row\nthird\n") << 7;
+    }
+    void plainRowsLookAsTheToolkitDrawsThem() {
+        QFETCH(QString, text);
+        QFETCH(int, selected);
+        const std::unique_ptr<KivoSerialMonitor> owned = shown_window();
+        KivoSerialMonitor& window = *owned;
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window._append_monitor(text, true);
+        const std::unique_ptr<QTextEdit> plain = plain_edit_like(window, text);
+        QCoreApplication::processEvents();
+        show_alike(window.monitor, plain.get(), 0, 0, 0, selected);
+        QCOMPARE(shown_pixels(window.monitor->viewport()), shown_pixels(plain->viewport()));
+        const auto* layout = static_cast<const MonitorLayout*>(window.monitor->document()->documentLayout());
+        QVERIFY(layout->cached_rows() > 0);
+        if (selected == 0)
+            QCOMPARE(layout->laid_out_rows(), 0);
+        else
+            QVERIFY(layout->laid_out_rows() > 0);
+    }
+
     // Right-to-left text stands at the pane's right edge, as in a plain text
     // edit, also once the window is made wider after it arrived, and Latin
     // text appended after it does not make the layout forget that.
