@@ -3,6 +3,7 @@
 #include "capture/monitor_accessible.h"
 #include "capture/monitor_document.h"
 #include "capture/monitor_layout.h"
+#include "widgets/steady_scroll_bar.h"
 
 #include <QEvent>
 #include <QMimeData>
@@ -13,6 +14,8 @@
 namespace kivo {
 
 MonitorEdit::MonitorEdit(QWidget* parent) : QTextEdit(parent) {
+    setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical));
+    setHorizontalScrollBar(new SteadyScrollBar(Qt::Horizontal));
     install_monitor_accessible();
     document()->setDocumentLayout(new MonitorLayout(document()));
     connect(document(), &QTextDocument::contentsChanged, this, [this] { _folds_known = false; });

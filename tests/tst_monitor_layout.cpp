@@ -4,7 +4,9 @@
 #include "app/kivo_serial_monitor.h"
 #include "capture/monitor_layout.h"
 #include "support/window_fixture.h"
+#include "widgets/steady_scroll_bar.h"
 
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -176,6 +178,47 @@ private slots:
             QCOMPARE(layout->laid_out_rows(), 0);
         else
             QVERIFY(layout->laid_out_rows() > 0);
+    }
+
+    // While the view follows the data with the handle at its least length,
+    // the scroll bar's new ranges change none of its pixels and it is not
+    // repainted; what the window shows of it stays what it would paint. A
+    // move of the handle repaints it.
+    void scrollBarRepaintsOnlyWhenItsLookChanges() {
+        const std::unique_ptr<KivoSerialMonitor> owned = shown_window();
+        KivoSerialMonitor& window = *owned;
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* bar = qobject_cast<SteadyScrollBar*>(window.monitor->verticalScrollBar());
+        QVERIFY(bar);
+        const auto append_lines = [&](int first) {
+            QString piece;
+            for (int i = first; i < first + 90; ++i)
+                piece += QStringLiteral("L%1 #$%&'()*+,-./0123456789:;<=>?@ABC\n").arg(i, 7, 10, QLatin1Char('0'));
+            window._append_monitor(piece, true);
+            QCoreApplication::processEvents();
+        };
+        for (int tick = 0; tick < 40; ++tick)
+            append_lines(tick * 90);
+        const int paints = bar->paints();
+        const int maximum = bar->maximum();
+        QVERIFY(paints > 0);
+        for (int tick = 40; tick < 50; ++tick)
+            append_lines(tick * 90);
+        QVERIFY(bar->maximum() > maximum);
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(bar->paints(), paints);
+        const QRect on_window(bar->mapTo(&window, QPoint()), bar->size());
+        const auto shown = [&] {
+            return window.screen()->grabWindow(window.winId()).toImage().copy(on_window).convertToFormat(
+                QImage::Format_RGB32);
+        };
+        const QImage kept = shown();
+        window.repaint();
+        QCOMPARE(kept, shown());
+
+        window.monitor->verticalScrollBar()->setValue(0);
+        QCoreApplication::processEvents();
+        QVERIFY(bar->paints() > paints);
     }
 
     // Right-to-left text stands at the pane's right edge, as in a plain text
