@@ -184,8 +184,8 @@ void MonitorLayout::_update_metrics() {
         const QChar ch{char16_t(c)};
         const QList<quint32> glyph = _raw_font.glyphIndexesForString(QString(ch));
         _glyph_of[c] = glyph.size() == 1 ? glyph.constFirst() : 0;
-        _one_cell[c] = printable && metrics.inFontUcs4(uint(c)) && _raw_font.supportsCharacter(ch) &&
-                       glyph.size() == 1 && metrics.horizontalAdvance(ch) == _cell_width;
+        _one_cell[c] = printable && _raw_font.supportsCharacter(ch) && glyph.size() == 1 &&
+                       metrics.horizontalAdvance(ch) == _cell_width;
     }
     const double tab_stop = document->defaultTextOption().tabStopDistance();
     _tab_cells = std::max(1, int(std::ceil(tab_stop / _cell_width)));
@@ -589,14 +589,12 @@ void MonitorLayout::_draw_row(QPainter* painter, const QTextBlock& block, int li
     }
     if (row.plain && shown.isEmpty()) {
         // No layout to make or keep: the same glyphs, at the same places.
-        if (row.glyphs.isEmpty()) {
-            painter->restore();
-            return;
+        if (!row.glyphs.isEmpty()) {
+            QGlyphRun run;
+            run.setRawFont(_raw_font);
+            run.setRawData(row.glyphs.constData(), row.glyph_positions.constData(), int(row.glyphs.size()));
+            painter->drawGlyphRun(QPointF(_margin + row.x, _baseline), run);
         }
-        QGlyphRun run;
-        run.setRawFont(_raw_font);
-        run.setRawData(row.glyphs.constData(), row.glyph_positions.constData(), int(row.glyphs.size()));
-        painter->drawGlyphRun(QPointF(_margin + row.x, _baseline), run);
     } else {
         _row_layout(row).draw(painter, QPointF(_margin + row.x, 0), shown);
     }
