@@ -4,6 +4,7 @@
 #include "capture/monitor_document.h"
 #include "capture/monitor_line_selection.h"
 #include "capture/monitor_text.h"
+#include "support/paint_counter.h"
 #include "support/window_fixture.h"
 
 #include <QAccessible>
@@ -46,23 +47,6 @@ std::unique_ptr<QTextEdit> plain_edit_like(const KivoSerialMonitor& window) {
 QImage shown_pixels(QWidget* viewport) {
     return viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
-
-// Counts the paint events a widget receives, and where they painted.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
-    QRegion painted;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-            painted += static_cast<QPaintEvent*>(event)->region();
-        }
-        return false;
-    }
-};
 
 } // namespace
 
