@@ -43,6 +43,10 @@ double MonitorEdit::line_height() const {
     return static_cast<const MonitorLayout*>(document()->documentLayout())->line_height();
 }
 
+double MonitorEdit::visible_rows() const {
+    return viewport()->height() / line_height();
+}
+
 const QList<int>& MonitorEdit::folds() const {
     if (!_folds_known) {
         _folds = fold_positions(*document(), 0, document()->characterCount());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/jump_scroll.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QList>
 #include <QTextEdit>
@@ -21,6 +23,10 @@ public:
     QString plain_text() const;
     // Height of every line of the monitor, in pixels.
     double line_height() const;
+    // How many lines the text's area shows, a last one cut short counted in part.
+    double visible_rows() const;
+    // Holds back screens of text that scrolls too fast to read (jump_scroll.h).
+    JumpScroll& jump_scroll() { return _jump_scroll; }
     // Document positions of every fold, kept until the text changes.
     const QList<int>& folds() const;
     // Ranges drawn under the selection in their own format: the find bar's matches.
@@ -31,6 +37,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    JumpScroll _jump_scroll{viewport()};
     mutable QList<int> _folds;
     mutable bool _folds_known = false;
 };

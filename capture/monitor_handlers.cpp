@@ -37,7 +37,11 @@ void KivoSerialMonitor::_append_monitor(const QString& text, bool record) {
 }
 
 void KivoSerialMonitor::_insert_into_monitor(const QString& text, const MonitorLimits& limits) {
-    _keep_monitor_within(limits, count_line_breaks(text), text.size());
+    const qsizetype lines = count_line_breaks(text);
+    // Only while a port is open: its read tick is what shows a held screen.
+    if (_ser && _auto_scroll && !_find->holds_view())
+        monitor->jump_scroll().before_followed_insert(lines, monitor->visible_rows());
+    _keep_monitor_within(limits, lines, text.size());
     QScrollBar* bar = monitor->verticalScrollBar();
     const int kept = bar->value();
     // While the find bar has a current match, the text goes in behind the

@@ -52,6 +52,7 @@ void KivoSerialMonitor::_toggle_connect() {
         if (!_ser)
             return _end_reconnect_wait();
         read_timer->stop();
+        monitor->jump_scroll().show_held_screen();
         _ser->close();
         _ser.reset();
         _vanish_pending = false;

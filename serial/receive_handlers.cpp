@@ -47,6 +47,7 @@ void KivoSerialMonitor::_read_failed(const QString& error) {
 }
 
 void KivoSerialMonitor::_read_serial() {
+    monitor->jump_scroll().start_tick();
     if (!_ser)
         return;
     // Also while paused: the port keeps receiving, and can lose data meanwhile.

@@ -1,13 +1,17 @@
 // What the device sends, as it reaches the monitor: ASCII text, HEX held
 // lines, pause and resume, and a device that vanishes.
 #include "app/kivo_serial_monitor.h"
+#include "support/paint_counter.h"
 #include "support/serial_rig.h"
 #include "widgets/slide_switch.h"
 
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <cmath>
 
 using namespace kivo;
 using namespace kivo::test;
@@ -186,6 +190,62 @@ private slots:
         if (hex)
             QCOMPARE(rig()->_hex_buffer, QStringLiteral("61 62 63 64 65 66"));
         QCOMPARE(rig()->_ser->bytes_waiting(), qint64(0));
+    }
+
+    // Text that replaces the whole screen at every tick is painted at every
+    // second tick: the screen in between is held back until the next tick,
+    // which shows it with or without new data, or until the port closes.
+    // Text slower than a screen a tick is painted at every tick.
+    void floodOfScreensIsPaintedEveryOtherTick() {
+        KivoSerialMonitor& window = *rig().window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const PaintCounter counter(window.monitor->viewport());
+        const int screen = int(std::ceil(window.monitor->visible_rows()));
+        QVERIFY(screen > 5);
+        int line = 0;
+        // One tick with `lines` lines; whether it painted the text's area.
+        const auto tick = [&](int lines) {
+            QByteArray bytes;
+            for (int i = 0; i < lines; ++i)
+                bytes += "L" + QByteArray::number(line++) + " 0123456789abcdef\r\n";
+            if (!bytes.isEmpty()) {
+                rig().device->write(bytes);
+                rig().wait_waiting(bytes.size());
+            }
+            const int before = counter.paints;
+            rig()->_read_serial();
+            QCoreApplication::processEvents();
+            return counter.paints > before;
+        };
+        // What the window shows of the text's area is what that area paints now.
+        const auto shows_its_text = [&] {
+            QWidget* viewport = window.monitor->viewport();
+            const QRect area(viewport->mapTo(&window, QPoint()), viewport->size());
+            const QImage shown = window.screen()->grabWindow(window.winId()).toImage().copy(area);
+            return shown.convertToFormat(QImage::Format_RGB32) ==
+                   viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(tick(screen - 2));
+        QVERIFY(shows_its_text());
+
+        QList<bool> painted;
+        for (int i = 0; i < 6; ++i)
+            painted << tick(screen + 3);
+        QCOMPARE(painted, (QList<bool>{false, true, false, true, false, true}));
+        QVERIFY(tick(screen + 3) == false);
+        QVERIFY(!shows_its_text());
+        QVERIFY(tick(0));
+        QVERIFY(shows_its_text());
+        QVERIFY(rig().lines().contains(QStringLiteral("L%1 0123456789abcdef").arg(line - 1)));
+
+        QVERIFY(tick(screen + 3) == false);
+        rig()->_toggle_connect();
+        QCoreApplication::processEvents();
+        QVERIFY(shows_its_text());
+        QVERIFY(rig().lines().contains(QStringLiteral("[Disconnected]")));
     }
 
     // The device vanishes while the read timer runs: one failure, one
