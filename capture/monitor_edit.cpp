@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTextDocument>
 
 #include <memory>
@@ -31,8 +32,40 @@ bool MonitorEdit::event(QEvent* event) {
     if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange) {
         viewport()->setAttribute(Qt::WA_StyledBackground, false);
         viewport()->setAutoFillBackground(true);
+        _fill_scroll_bar_boxes();
     }
     return handled;
+}
+
+bool MonitorEdit::eventFilter(QObject* watched, QEvent* event) {
+    // A box's own polish by the window's style sheet makes it transparent
+    // again: it is filled once that is done.
+    const bool restyled = event->type() == QEvent::Polish || event->type() == QEvent::StyleChange;
+    if (restyled && (watched == horizontalScrollBar()->parentWidget() || watched == verticalScrollBar()->parentWidget()))
+        QMetaObject::invokeMethod(this, &MonitorEdit::_fill_scroll_bar_boxes, Qt::QueuedConnection);
+    return QTextEdit::eventFilter(watched, event);
+}
+
+void MonitorEdit::_fill_scroll_bar_boxes() {
+    // The scroll area raises each scroll bar's box above the other whenever
+    // it lays them out, at every change of the text's length, and a raised
+    // box is repainted whole. With both bars shown (long HEX lines) that
+    // repainted the two boxes at every read tick, with the pane's frame and
+    // the window's gradient beneath them. The boxes lie inside the pane's
+    // white, so filling them with the same white looks the same and keeps
+    // the repaint to the boxes.
+    const QBrush white = viewport()->palette().brush(viewport()->backgroundRole());
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+        QWidget* box = bar->parentWidget();
+        if (!box || box == this)
+            continue;
+        box->removeEventFilter(this);
+        box->installEventFilter(this);
+        QPalette palette = box->palette();
+        palette.setBrush(QPalette::Window, white);
+        box->setPalette(palette);
+        box->setAutoFillBackground(true);
+    }
 }
 
 QString MonitorEdit::plain_text() const {

@@ -35,8 +35,11 @@ public:
 protected:
     QMimeData* createMimeDataFromSelection() const override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void _fill_scroll_bar_boxes();
+
     JumpScroll _jump_scroll{viewport()};
     mutable QList<int> _folds;
     mutable bool _folds_known = false;

@@ -3,6 +3,7 @@
 // where a click lands stay as in a plain text edit.
 #include "app/kivo_serial_monitor.h"
 #include "capture/monitor_layout.h"
+#include "support/paint_counter.h"
 #include "support/window_fixture.h"
 #include "widgets/steady_scroll_bar.h"
 
@@ -219,6 +220,34 @@ private slots:
         window.monitor->verticalScrollBar()->setValue(0);
         QCoreApplication::processEvents();
         QVERIFY(bar->paints() > paints);
+    }
+
+    // With both scroll bars shown (long HEX lines) the scroll area raises
+    // each bar's box above the other at every change of the text's length,
+    // which repaints the boxes. They are filled with the pane's white, so
+    // the pane and the window beneath are not repainted with them, and they
+    // look as the pane showing through them did.
+    void scrollBarBoxesRepaintWithoutThePane() {
+        const std::unique_ptr<KivoSerialMonitor> owned = shown_window();
+        KivoSerialMonitor& window = *owned;
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto append_lines = [&](int seed) {
+            window._append_monitor(hex_line(1024, seed) + QLatin1Char('\n') + hex_line(1024, seed + 1) + '\n', true);
+            QCoreApplication::processEvents();
+        };
+        for (int i = 0; i < 40; ++i)
+            append_lines(i);
+        QVERIFY(window.monitor->horizontalScrollBar()->isVisible());
+        QVERIFY(window.monitor->verticalScrollBar()->isVisible());
+        const PaintCounter pane(window.monitor);
+        for (int i = 40; i < 50; ++i)
+            append_lines(i);
+        QCOMPARE(pane.paints, 0);
+
+        const QImage filled = window.monitor->grab().toImage();
+        for (QScrollBar* bar : {window.monitor->horizontalScrollBar(), window.monitor->verticalScrollBar()})
+            bar->parentWidget()->setAutoFillBackground(false);
+        QCOMPARE(window.monitor->grab().toImage(), filled);
     }
 
     // Right-to-left text stands at the pane's right edge, as in a plain text
