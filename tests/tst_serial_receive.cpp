@@ -192,17 +192,20 @@ private slots:
         QCOMPARE(rig()->_ser->bytes_waiting(), qint64(0));
     }
 
-    // Text that replaces the whole screen at every tick is painted at every
-    // second tick: the screen in between is held back until the next tick,
-    // which shows it with or without new data, or until the port closes.
-    // Text slower than a screen a tick is painted at every tick.
-    void floodOfScreensIsPaintedEveryOtherTick() {
+    // Text that moves the view by half a screen or more at every tick is
+    // painted at every second tick: the screen in between is held back until
+    // the next tick, which shows it with or without new data, or until the
+    // port closes. Slower text is painted at every tick.
+    void textTooFastToReadIsPaintedEveryOtherTick() {
         KivoSerialMonitor& window = *rig().window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const PaintCounter counter(window.monitor->viewport());
-        const int screen = int(std::ceil(window.monitor->visible_rows()));
-        QVERIFY(screen > 5);
+        const double rows = window.monitor->visible_rows();
+        QVERIFY(rows > 10);
+        // Half a screen exactly, rounded up, and one line fewer.
+        const int fast = int(std::ceil(rows / 2));
+        const int slow = fast - 1;
         int line = 0;
         // One tick with `lines` lines; whether it painted the text's area.
         const auto tick = [&](int lines) {
@@ -228,20 +231,20 @@ private slots:
         };
 
         for (int i = 0; i < 3; ++i)
-            QVERIFY(tick(screen - 2));
+            QVERIFY(tick(slow));
         QVERIFY(shows_its_text());
 
         QList<bool> painted;
         for (int i = 0; i < 6; ++i)
-            painted << tick(screen + 3);
+            painted << tick(fast);
         QCOMPARE(painted, (QList<bool>{false, true, false, true, false, true}));
-        QVERIFY(tick(screen + 3) == false);
+        QVERIFY(!tick(fast));
         QVERIFY(!shows_its_text());
         QVERIFY(tick(0));
         QVERIFY(shows_its_text());
         QVERIFY(rig().lines().contains(QStringLiteral("L%1 0123456789abcdef").arg(line - 1)));
 
-        QVERIFY(tick(screen + 3) == false);
+        QVERIFY(!tick(fast));
         rig()->_toggle_connect();
         QCoreApplication::processEvents();
         QVERIFY(shows_its_text());
