@@ -180,6 +180,30 @@ private slots:
                     READER_PAUSE_BUDGET_BYTES);
     }
 
+    // A line faster than its baud rate that was found full lately is read as
+    // soon as it brings more; a line at its rate keeps its budgeted pause.
+    void noPauseWhileAFastLineHoldsBack_data() {
+        QTest::addColumn<qint64>("baud");
+        QTest::addColumn<qint64>("last_read");
+        QTest::addColumn<qint64>("span_us");
+        QTest::addColumn<qint64>("pause_us");
+        QTest::newRow("a few bytes right after a full read")
+            << qint64(115'200) << qint64(511) << qint64(40) << qint64(0);
+        QTest::newRow("a relay's burst after a wait, slow as it looks")
+            << qint64(115'200) << qint64(400) << qint64(2000) << qint64(0);
+        QTest::newRow("an adapter at its own rate: its own pause")
+            << qint64(921'600) << qint64(460) << qint64(5000) << qint64(11'111);
+        QTest::newRow("12 Mbaud at its rate: the short pause after a large read")
+            << qint64(12'000'000) << qint64(1100) << qint64(900) << READER_FAST_LINE_PAUSE_US;
+    }
+    void noPauseWhileAFastLineHoldsBack() {
+        QFETCH(qint64, baud);
+        QFETCH(qint64, last_read);
+        QFETCH(qint64, span_us);
+        QFETCH(qint64, pause_us);
+        QCOMPARE(reader_pause_us(baud, 10, last_read, span_us, true), pause_us);
+    }
+
     // Reads of a line, each as (bytes, microseconds since the one before), and
     // whether the reader should be at real time after each quarter second.
     void realTimeOnlyWhileTheLineKeepsToItsBaud_data() {

@@ -102,6 +102,8 @@ void PortReader::run() {
     QByteArray buffer(READ_CHUNK_BYTES, Qt::Uninitialized);
     // When the last read ended: what the next one finds came in the time between.
     qint64 last_read_us = 0;
+    // When a read last found the line full; 0 before any did.
+    qint64 last_full_read_us = 0;
     for (;;) {
         _queue->release_taken();
         const qint64 room = _queue->wait_for_room();
@@ -124,11 +126,14 @@ void PortReader::run() {
             const qint64 read_us = monotonic_us();
             const qint64 span_us = last_read_us > 0 ? read_us - last_read_us : 0;
             last_read_us = read_us;
+            if (got >= READER_LINE_FULL_BYTES)
+                last_full_read_us = read_us;
+            const bool held_back = last_full_read_us > 0 && read_us - last_full_read_us <= READER_HELD_BACK_US;
             // One clock reading a read: the time each received line began.
             _queue->push(buffer.constData(), got, system_epoch_us());
             if (priority.count_read(got, read_us, _baud.load(), _frame_bits.load()))
                 set_reader_realtime(priority.realtime());
-            if (!pause(reader_pause_us(_baud.load(), _frame_bits.load(), got, span_us)))
+            if (!pause(reader_pause_us(_baud.load(), _frame_bits.load(), got, span_us, held_back)))
                 return;
             continue;
         }

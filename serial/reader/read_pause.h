@@ -48,6 +48,11 @@ inline constexpr qint64 READER_FASTER_LINE_BUDGET_BYTES = SYSTEM_LINE_BUFFER_BYT
 // A slow line is still looked at this often, so received data never waits
 // long before the window's next read takes it.
 inline constexpr qint64 READER_PAUSE_MAX_US = 20'000;
+// How long after a read that found the line full (READER_LINE_FULL_BYTES) a
+// line faster than its baud rate counts as held back: as long as the longest
+// pause, so that a read between two of a relay's bursts, which can show a
+// slow rate, still counts.
+inline constexpr qint64 READER_HELD_BACK_US = READER_PAUSE_MAX_US;
 
 // The bits one byte takes on the wire in this line format: start bit, data
 // bits, parity bit, stop bits (one and a half counted as one, the short side).
@@ -73,6 +78,16 @@ int line_frame_bits(int data_bits, Parity parity, StopBits stop_bits);
 // A line that shows itself more than twice as fast as its baud rate gets
 // READER_FASTER_LINE_BUDGET_BYTES at that rate instead, and never more than
 // its baud rate's own pause.
-qint64 reader_pause_us(qint64 baud, int frame_bits, qint64 last_read_bytes, qint64 read_span_us = 0);
+//
+// Such a line that has `held_back_lately` (a read found it full within
+// READER_HELD_BACK_US) gets no pause at all: the reader waits only in poll()
+// for its next bytes. Flat out, a writer and the relays between it and the
+// line (socat, a pseudo-terminal's kernel worker) refill it in bursts, and
+// any timed pause lets it fill within tens of microseconds and hold back the
+// whole chain, which starts again only after the pause and a wake-up of each
+// process in it. Measured flat out from a select() writer through socat on
+// X11: 35-41 MB/s with the pauses, 70-75 MB/s without them (dd 75 MB/s).
+qint64 reader_pause_us(qint64 baud, int frame_bits, qint64 last_read_bytes, qint64 read_span_us = 0,
+                       bool held_back_lately = false);
 
 } // namespace kivo
