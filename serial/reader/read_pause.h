@@ -86,7 +86,7 @@ int line_frame_bits(int data_bits, Parity parity, StopBits stop_bits);
 // any timed pause lets it fill within tens of microseconds and hold back the
 // whole chain, which starts again only after the pause and a wake-up of each
 // process in it. Measured flat out from a select() writer through socat on
-// X11: 35-41 MB/s with the pauses, 70-75 MB/s without them (dd 75 MB/s).
+// X11: 32-34 MB/s with the pauses, 67 MB/s without them (dd 78 MB/s).
 qint64 reader_pause_us(qint64 baud, int frame_bits, qint64 last_read_bytes, qint64 read_span_us = 0,
                        bool held_back_lately = false);
 
